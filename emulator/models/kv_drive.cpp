@@ -36,6 +36,7 @@ KvDrive::KvDrive(const Config &c, const char *product, Commit commit, FirmwareTe
 {
     reserved_elsewhere = cfg.get_int("reserved_elsewhere", 0) != 0;
     reserve_attention_left = cfg.get_int("reserve_attention", 0);
+    reserve_attention_flags = static_cast<uint8_t>(cfg.get_int("reserve_attention_flags", 0) & 0xF0);
 }
 
 std::optional<Reply> KvDrive::reservation(const Command &cmd)
@@ -49,7 +50,9 @@ std::optional<Reply> KvDrive::reservation(const Command &cmd)
     }
     if (op == kOpReserveUnit && reserve_attention_left > 0) {
         --reserve_attention_left;
-        return check_condition(kSenseUnitAttention, kAscPowerOnReset, 0);
+        Reply r = check_condition(kSenseUnitAttention, kAscPowerOnReset, 0);
+        r.sense[2] |= reserve_attention_flags;
+        return r;
     }
     return std::nullopt;
 }

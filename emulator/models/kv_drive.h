@@ -59,8 +59,9 @@ public:
     Bytes page_c1;  // empty: the page is not supported
     Bytes sense;    // answer of the next REQUEST SENSE; empty: none pending
 
-    bool reserved_elsewhere = false;  // another initiator holds the drive
-    long reserve_attention_left = 0;  // RESERVE commands still answered UNIT ATTENTION
+    bool reserved_elsewhere = false;      // another initiator holds the drive
+    long reserve_attention_left = 0;      // RESERVE commands still answered UNIT ATTENTION
+    uint8_t reserve_attention_flags = 0;  // and the flag bits of their sense byte 2
 
 protected:
     // A reservation another initiator holds, or a reset seen by RESERVE;

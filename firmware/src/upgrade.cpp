@@ -1,4 +1,5 @@
 // Upgrade recommendation, firmware download and the verification that follows.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,12 +63,17 @@ constexpr Road kLtoRoad = {0, 0, false, SCSI_WRITE_BUFFER_DOWNLOAD_SAVE, true, k
 constexpr Road kPlainRoad = {0, 0, false, kNoClosing, true, kFlashing};
 
 // Chosen once per drive: by the product text the drive reports, else by
-// asking the drive.
-const Road &road_for(DRIVE *drv, std::string_view product)
+// asking the drive. An Ultrium drive commits an image only on the closing
+// command: when the probe does not confirm it (not ready yet, a density report
+// of another kind), there is no road, since the plain one would send it an
+// image nothing commits.
+const Road *road_for(DRIVE *drv, std::string_view product, DriveType type)
 {
     if (product == kRqnProduct)
-        return kRqnRoad;
-    return lto_drive_is_lto(drv) ? kLtoRoad : kPlainRoad;
+        return &kRqnRoad;
+    if (lto_drive_is_lto(drv))
+        return &kLtoRoad;
+    return type == Ultrium ? nullptr : &kPlainRoad;
 }
 
 // Messages are built at their full length: a long product identification read
@@ -148,32 +154,50 @@ int read_chunk(FILE *fp, unsigned char *buf, long &left)
     return static_cast<int>(got);
 }
 
-// Opens the image and measures it. Null with `why` set to the log line when it
-// cannot: a directory, FIFO or any other non-regular file is no image.
-File open_image(const std::string &path, long &size, const char *&why)
-{
+// The image file as it was measured when opened.
+struct Image {
     File fp;
+    long size = 0;
+    struct stat measured {};
+};
+
+bool same_time(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the open image is still the file measured at its open. A file
+// written over in place (the next release copied over it) would have sent
+// the drive chunks of two files.
+bool unchanged(const Image &image)
+{
+    struct stat now {};
+    return fstat(fileno(image.fp.get()), &now) == 0 && now.st_size == image.measured.st_size &&
+           same_time(now.st_mtim, image.measured.st_mtim) && same_time(now.st_ctim, image.measured.st_ctim);
+}
+
+// Opens the image and measures it. No file, with `why` set to the log line,
+// when it cannot: a directory, FIFO or any other non-regular file is no image.
+Image open_image(const std::string &path, const char *&why)
+{
+    Image image;
     int fd = firmware::open_regular_file(path.c_str());
-    if (fd >= 0)
-        fp.reset(fdopen(fd, "rb"));
-    if (!fp) {
-        if (fd >= 0)
-            close(fd);
-        why = "Error open file\n";
-        return nullptr;
-    }
-    why = "Unable to read EOF on download file!\n";
-    if (std::fseek(fp.get(), 0, SEEK_END) != 0)
-        return nullptr;
-    size = std::ftell(fp.get());
-    if (size < 0) {
-        why = "Unable to read size of download file\n";
-        return nullptr;
-    }
-    if (std::fseek(fp.get(), 0, SEEK_SET) != 0)
-        return nullptr;
+    if (fd >= 0 && !(image.fp = File(fdopen(fd, "rb"))))
+        close(fd);
+    auto fail = [&](const char *text) {
+        why = text;
+        image.fp.reset();
+        return std::move(image);
+    };
+    if (!image.fp || fstat(fd, &image.measured) != 0)
+        return fail("Error open file\n");
+    FILE *fp = image.fp.get();
+    if (std::fseek(fp, 0, SEEK_END) != 0)
+        return fail("Unable to read EOF on download file!\n");
+    image.size = std::ftell(fp);
+    if (image.size < 0)
+        return fail("Unable to read size of download file\n");
+    if (std::fseek(fp, 0, SEEK_SET) != 0)
+        return fail("Unable to read EOF on download file!\n");
     why = nullptr;
-    return fp;
+    return image;
 }
 
 // Offsets past 24 bits would all be sent as FFFFFFh and overwrite each other
@@ -234,13 +258,14 @@ using DriveRecords = std::array<DriveRecord, MAX_DRIVES>;
 // not taken in full ends the download without it: what the drive holds then (a
 // part of the image, or nothing after a reset) must never be committed. A chunk
 // refused for another initiator's reservation sent nothing that counts: that
-// drive is not ours.
-Fate send_image(DRIVE *drv, FILE *fp, long size, const Road &road, unsigned char *buf)
+// drive is not ours. An image file changed while it was sent is not committed
+// either.
+Fate send_image(DRIVE *drv, const Image &image, const Road &road, unsigned char *buf)
 {
     int32 offset = road.first_offset;
-    long left = size;
+    long left = image.size;
     int length;
-    for (int nchunks = 0; (length = read_chunk(fp, buf, left)) != 0; ++nchunks) {
+    for (int nchunks = 0; (length = read_chunk(image.fp.get(), buf, left)) != 0; ++nchunks) {
         if (length < 0) {
             log_unreadable();
             return Fate::failed;
@@ -257,6 +282,10 @@ Fate send_image(DRIVE *drv, FILE *fp, long size, const Road &road, unsigned char
         }
         if (road.offset_advances)
             offset += nbytes;
+    }
+    if (!unchanged(image)) {
+        log_unreadable();
+        return Fate::failed;
     }
     bool failed = road.closing_mode != kNoClosing &&
                   scsi_write_buffer(drv, buf, road.buffer_id, road.closing_mode, 0, 0) < 0;
@@ -280,31 +309,38 @@ bool reserve(DRIVE *drv)
 
 // The drive at the listed address, open in `drv`, must be the one listed and
 // the image must suit the action; logs why not. Sends only read-only commands.
-// Notes in `d` what the drive reported, and its product text in `product`.
-bool drive_suits(DRIVE *drv, const driveinfo &rec, const driveinfo &entry, DriveRecord &d, std::string &product)
+// Notes in `d` what the drive reported, and all it reported in `now`.
+bool drive_suits(DRIVE *drv, const driveinfo &rec, const driveinfo &entry, DriveRecord &d, driveinfo &now)
 {
     // The list names an address only: what answers there now must be a KV
     // tape drive of the listed type before anything that changes it is sent.
-    auto now = std::make_unique<driveinfo>();
-    if (!identify_drive(drv, now.get()) || now->DriveID != rec.DriveID) {
+    if (!identify_drive(drv, &now) || now.DriveID != rec.DriveID) {
         log_text(format("Error: %s is not a KV tape drive with Drive ID %#08x; nothing sent.\n",
                         address_text(*drv).c_str(), rec.DriveID));
         return false;
     }
     d.identified = true;
-    d.installed = now->FwVersion;
-    product = std::string(field(now->ProductID));
+    d.installed = now.FwVersion;
     // A plan older than the drive or the image must not turn an upgrade into
     // a downgrade, nor the other way round.
     std::string_view action = field(rec.Action);
-    if (!action_holds(action, now->FwVersion, entry.FwVersion)) {
+    if (!action_holds(action, now.FwVersion, entry.FwVersion)) {
         log_text(format("Error: %s reports Fw %f, the image configured for Drive ID %#08x is Fw %f: no %s; "
                         "nothing sent.\n",
-                        address_text(*drv).c_str(), now->FwVersion, rec.DriveID, entry.FwVersion,
+                        address_text(*drv).c_str(), now.FwVersion, rec.DriveID, entry.FwVersion,
                         std::string(action).c_str()));
         return false;
     }
     return true;
+}
+
+// Opens the drive at the address `drv` holds, as the download opens every
+// drive: read-write, non-blocking, the library silent.
+bool open_drive(DRIVE &drv)
+{
+    scsi_open_mode = DRIVE_OPEN_MODE;
+    scsi_configure_logging(&drv, stdout, LOG_NOTHING);
+    return scsi_open_device(&drv) == 0;
 }
 
 void log_download_header(const driveinfo &rec, const std::string &action, const std::string &path)
@@ -328,28 +364,26 @@ DriveRecord download_drive(const driveinfo &rec, const driveinfo &entry, unsigne
     if (debug_upgrade)
         std::printf("Drive %#08x, Card ID %d, Bus Addr %d, Action %s, Firmware Image %s \n", rec.DriveID,
                     drv.card_id, drv.bus_addr, action.c_str(), shown(path).c_str());
-    scsi_open_mode = DRIVE_OPEN_MODE;
-    scsi_configure_logging(&drv, stdout, LOG_NOTHING);
-    if (scsi_open_device(&drv) != 0) {
+    if (!open_drive(drv)) {
         _log("Error: Unable to access tape drive.\n");
         if (debug_upgrade)
             std::printf("Error: Unable to access tape drive.\n");
         return d;
     }
 
-    std::string product;
-    if (!drive_suits(&drv, rec, entry, d, product)) {
+    auto now = std::make_unique<driveinfo>();
+    if (!drive_suits(&drv, rec, entry, d, *now)) {
         scsi_close_device(&drv);
         return d;
     }
-    long size = 0;
+    const std::string_view product = field(now->ProductID);
     const char *why = nullptr;
-    File fp = open_image(path, size, why);
+    Image image = open_image(path, why);
     // An empty file is no image: the closing command alone would commit
     // whatever the drive's buffer holds.
-    if (fp && size == 0)
+    if (image.fp && image.size == 0)
         why = "Firmware image is empty!\n";
-    else if (fp && product == kRqnProduct && !fits_buffer(kRqnRoad, size))
+    else if (image.fp && product == kRqnProduct && !fits_buffer(kRqnRoad, image.size))
         why = "Firmware image too large for the drive's buffer!\n";
     if (why) {
         log_download_header(rec, action, path);
@@ -368,7 +402,15 @@ DriveRecord download_drive(const driveinfo &rec, const driveinfo &entry, unsigne
     log_download_header(rec, action, path);
 
     // The road goes by what the drive says it is, not by what the list says.
-    d.fate = send_image(&drv, fp.get(), size, road_for(&drv, product), buf);
+    const Road *road = road_for(&drv, product, now->Type);
+    if (!road) {
+        log_text("Error: " + address_text(drv) +
+                 " reports an Ultrium drive that its density report does not confirm; nothing sent.\n");
+        scsi_release_unit_thirdparty(&drv, kNoThirdParty);
+        scsi_close_device(&drv);
+        return d;
+    }
+    d.fate = send_image(&drv, image, *road, buf);
     if (debug_upgrade) {
         _log("Completed.\n");
         std::printf("Completed.\n");
@@ -514,6 +556,32 @@ void wait_for_reprogramming(const DriveRecords &drives)
         sleep(kFlashWaitSeconds);
 }
 
+// Whether the drive listed in `rec` went as its action asked, by what answers
+// at its address now; logs the verdict. 1 for a failure, else 0.
+int judge(const driveinfo &rec, const DriveRecord &d, const driveinfo &now)
+{
+    double before = d.identified ? d.installed : rec.FwVersion;
+    if (rec.DriveID == now.DriveID && !d.went_wrong() &&
+        action_holds(field(rec.Action), before, now.FwVersion)) {
+        log_and_trace(format("Drive ID: %#08x, Product ID: %s, Action: %s\n", now.DriveID,
+                             shown(now.ProductID).c_str(), shown(rec.Action).c_str()));
+        return 0;
+    }
+    report_failed(now);
+    return 1;
+}
+
+// Asks the device at the address `at` holds who it is, as the scan does.
+bool identified_at(const DRIVE &at, driveinfo &now)
+{
+    DRIVE drv = at;
+    if (!open_drive(drv))
+        return false;
+    bool found = identify_drive(&drv, &now) != 0;
+    scsi_close_device(&drv);
+    return found;
+}
+
 // Scans again and checks every drive found against the record that lists its
 // address. A drive that got an image, or should have and did not, and is not
 // back as the drive listed cannot pass.
@@ -540,20 +608,17 @@ int verify(driveinfo *list, const DriveRecords &drives)
             continue;
         }
         judged[i] = true;
-        const driveinfo &rec = list[i];
-        const DriveRecord &d = drives[i];
-        double before = d.identified ? d.installed : rec.FwVersion;
-        if (rec.DriveID == now.DriveID && !d.went_wrong() &&
-            action_holds(field(rec.Action), before, now.FwVersion)) {
-            log_and_trace(format("Drive ID: %#08x, Product ID: %s, Action: %s\n", now.DriveID,
-                                 shown(now.ProductID).c_str(), shown(rec.Action).c_str()));
-        } else {
-            report_failed(now);
-            errors++;
-        }
+        errors += judge(list[i], drives[i], now);
     }
+    // The scan stops once its table is full: a drive beyond it is asked at
+    // its own address rather than failed for its place in the scan order.
+    auto now = std::make_unique<driveinfo>();
     for (int i = 0; i < MAX_DRIVES; ++i) {
-        if (drives[i].owes_verdict() && !judged[i]) {
+        if (!drives[i].owes_verdict() || judged[i])
+            continue;
+        if (identified_at(list[i].DRV, *now) && (now->DriveID == list[i].DriveID || drives[i].transferred())) {
+            errors += judge(list[i], drives[i], *now);
+        } else {
             report_failed(list[i]);
             errors++;
         }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "bus_text.h"
 #include "kvemu.h"
 #include "models/download.h"
+#include "models/kv_dds.h"
 #include "models/kv_lto.h"
 #include "scratch.h"
 
@@ -307,6 +310,59 @@ TEST_F(Upgrade, OtherDrivesGetNoClosingCommand)
                      "Drive ID: 0x090003, Product ID: RQN512X, Action: upgrade\n");
 }
 
+// An Ultrium drive commits an image only on the closing command: the road is
+// the LTO one or none. A probe answered after BUSY or a UNIT ATTENTION
+// confirms the drive; one that is not ready yet, or a density report of
+// another kind, sends it nothing (a rewrite would pass on the version kept).
+TEST_F(Upgrade, AnUltriumDriveTheProbeDoesNotConfirmIsSentNothing)
+{
+    const Lines reserve = {"cmd sg0 16 00 00 00 00 00"}, probe = {"cmd sg0 44 00 00 00 00 00 00 00 38 00"},
+                chunk = {"cmd sg0 3B 04 00 00 00 00 00 00 64 00", "cmd sg0 3B 05 00 00 00 00 00 00 00 00"},
+                release = {"cmd sg0 17 00 00 00 00 00"};
+    const std::string header =
+        "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE, Action: rewrite\nFile name: fwimage/IMG\n";
+    const std::string verdict = "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE, Action: ";
+    struct Case {
+        std::string keys;
+        Lines commands;  // after the identification, to the close
+        std::string log;
+    } cases[] = {
+        {"override = 44 status=2 sense=70000200000000"
+         "0A00000000040100000000\n",
+         reserve + probe + release,
+         header +
+             "Error: Card ID 0, Bus Addr 1, LUN 0 reports an Ultrium drive that its density report does not "
+             "confirm; nothing sent.\n" +
+             verdict + "Failed\n"},
+        {"density_org = OTHER\n", reserve + probe + release,
+         header +
+             "Error: Card ID 0, Bus Addr 1, LUN 0 reports an Ultrium drive that its density report does not "
+             "confirm; nothing sent.\n" +
+             verdict + "Failed\n"},
+        {"override = 44 status=8 times=2\n", reserve + probe + probe + probe + chunk,
+         header + "firmware is being flashed!\n" + verdict + "rewrite\n"},
+        {"override = 44 status=2 sense=70000600000000"
+         "0A00000000290000000000\n",
+         reserve + probe + Lines{"cmd sg0 03 00 00 00 38 00"} + probe + chunk,
+         header + "firmware is being flashed!\n" + verdict + "rewrite\n"},
+    };
+    file("fwimage/IMG", image(100));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        bus(lto(1, "A1", "1.10", "installs = * 1.10\n" + c.keys));
+        config("A1|IMG|1.10\n");
+        std::filesystem::remove(dir_ + "/Component.log");
+        listed(0, 0xA1, "ULTRIUM TAPE", 1.10, "rewrite", 1);
+        const bool sent = c.commands.size() > 3;
+        EXPECT_EQ(run_list(), sent ? 0 : 2);
+        EXPECT_EQ(download_trace(0), identified("sg0", true) + c.commands + Lines{"close sg0"});
+        EXPECT_EQ(kvemu::download_of(kvemu::node(0))->commits(), sent ? 1 : 0);
+        EXPECT_EQ(kvemu::sleeps(), sent ? std::vector<unsigned>{150} : std::vector<unsigned>{});
+        EXPECT_EQ(out_, sent ? "" : "\n here 2\n\n here 3\n");
+        EXPECT_EQ(log(), c.log);
+    }
+}
+
 TEST_F(Upgrade, SkipOnlyListOpensNothingAndDoesNotWait)
 {
     bus(lto(1, "A1", "1.20") + dds(4, "DDS TAPE", "0x90003", "3.00"));
@@ -405,6 +461,14 @@ TEST_F(Upgrade, Hazards)
         {"", "../SECRET.BIN|1.20", "upgrade", {}, outside("../SECRET.BIN"), 2, false},
         {"", "SUB/../../SECRET.BIN|1.20", "upgrade", {}, outside("SUB/../../SECRET.BIN"), 2, false},
         {"", "/SECRET.BIN|1.20", "upgrade", {}, outside("/SECRET.BIN"), 2, false},
+        // Blanks name no file: the drive is not even opened.
+        {"",
+         "   |1.20",
+         "upgrade",
+         {},
+         "Error: No firmware image configured for Drive ID 0x0000a1; nothing sent.\n",
+         2,
+         false},
         {"", "IMG|1.00", "upgrade", asked + closed, versions("1.000000", "upgrade"), 2, false},
         {"", "IMG|1.20", "downgrade", asked + closed, versions("1.200000", "downgrade"), 2, false},
         {"", "IMG|1.20", "rewrite", asked + closed, versions("1.200000", "rewrite"), 2, false},
@@ -585,11 +649,15 @@ TEST_F(Upgrade, AnAddressListedTwiceIsDownloadedOnce)
 
 // A plan edited to name the model that takes its image into buffer 1: the LTO
 // drive still gets its own road. A reset answers RESERVE with a UNIT ATTENTION
-// once or twice: asked once more, then the download goes on.
+// once or twice (its sense key beside flag bits, 46h, too): asked once more,
+// then the download goes on.
 TEST_F(Upgrade, TheDriveDecidesTheRoadAndAResetIsOneMoreReserve)
 {
-    for (int attentions : {0, 1, 2}) {
-        bus(lto(1, "A1", "1.10", bus_text::keys({{"installs", "* 1.20"}, {"reserve_attention", attentions}})));
+    for (auto [attentions, flags] : {std::pair{0, 0}, {1, 0}, {2, 0}, {1, 0x40}}) {
+        bus(lto(1, "A1", "1.10",
+                bus_text::keys({{"installs", "* 1.20"},
+                                {"reserve_attention", attentions},
+                                {"reserve_attention_flags", flags}})));
         config("A1|IMG|1.20\n");
         file("fwimage/IMG", image(100));
         listed(0, 0xA1, "RQN512", 1.10, "upgrade", 1);
@@ -663,13 +731,27 @@ TEST_F(Upgrade, AnEntryThatNamesNoImageIsAFailureAndNothingIsSent)
                      "Drive ID: 00000000, Product ID: ULTRIUM TAPE, Action: Failed\n");
 }
 
+// Leaves the bus after its last identification page.
+class Leaving : public kvemu::KvLto {
+public:
+    using KvLto::KvLto;
+    kvemu::Reply command(const kvemu::Command &cmd) override
+    {
+        kvemu::Reply r = KvLto::command(cmd);
+        vanished = vanished || (cmd.cdb.size() > 2 && cmd.cdb[0] == 0x12 && cmd.cdb[2] == 0xC1);
+        return r;
+    }
+};
+
 TEST_F(Upgrade, ImageThatCannotBeOpenedSendsNothingAndFails)
 {
     // A FIFO without a writer would block a plain open for ever, with the
     // drive reserved.
-    for (const std::string what : {"missing", "directory", "fifo", "unreadable"}) {
+    for (const std::string what : {"missing", "missing, then gone", "directory", "fifo", "unreadable"}) {
         SCOPED_TRACE(what);
         bus(lto(1, "A1", "1.10"));
+        if (what == "missing, then gone")  // leaves the bus once it has told who it is
+            kvemu::node(0)->device = std::make_unique<Leaving>(kvemu::node(0)->cfg);
         config("A1|IMG|1.10\n");
         std::filesystem::remove(dir_ + "/Component.log");
         if (what == "directory") {
@@ -891,6 +973,46 @@ TEST_F(Upgrade, DriveThatVanishesAfterItsDownloadIsAnError)
                      "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE, Action: Failed\n");
 }
 
+// The verifying scan keeps 23 drives: the 24th and 25th, flashed from a plan,
+// are asked at their own addresses instead of failed for their place in the
+// scan order. One that has gone still fails.
+TEST_F(Upgrade, DrivesPastTheTwentyThirdAreJudgedAtTheirOwnAddress)
+{
+    for (bool last_goes : {false, true}) {
+        SCOPED_TRACE(last_goes);
+        std::string drives;
+        for (int n = 0; n < 25; ++n)
+            drives += bus_text::device({{"model", "kv_lto"},
+                                        {"host", n / 16},
+                                        {"target", n % 16},
+                                        {"drive_id", "A1"},
+                                        {"firmware", "1.10"}}) +
+                      "installs = * 1.20\n" + (n == 24 && last_goes ? "vanish_after_download = 1\n" : "");
+        bus(drives);
+        config("A1|IMG|1.20\n");
+        file("fwimage/IMG", image(100));
+        std::filesystem::remove(dir_ + "/Component.log");
+        for (int i : {0, 1}) {
+            listed(i, 0xA1, "ULTRIUM TAPE", 1.10, "upgrade", 7 + i).DRV.card_id = 1;
+        }
+        EXPECT_EQ(run_list(), last_goes ? 1 : 0);
+        EXPECT_EQ(out_, last_goes ? "\n here 3\n" : "");
+        const std::string drive = "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE";
+        const std::string sent = drive +
+                                 ", Action: upgrade\nFile name: fwimage/IMG\nfirmware is being flashed!\n";
+        std::string scan;
+        for (int n = 0; n < 23; ++n)
+            scan += drive + " is not suggested to be upgraded.\n";
+        EXPECT_EQ(log(), sent + sent + scan + drive + ", Action: upgrade\n" + drive +
+                             (last_goes ? ", Action: Failed\n" : ", Action: upgrade\n"));
+        // Asked as the scan asks: nothing that changes the drive.
+        Lines last_visit = kvemu::trace();
+        last_visit.erase(last_visit.begin(), std::find(last_visit.begin(), last_visit.end(), "close sg22") + 1);
+        EXPECT_EQ(last_visit, identified("sg23", true) + Lines{"close sg23"} +
+                                  (last_goes ? Lines{} : identified("sg24", true) + Lines{"close sg24"}));
+    }
+}
+
 // Shortens the image file under the tool once the first chunk arrives.
 class Truncating : public kvemu::KvLto {
 public:
@@ -919,6 +1041,70 @@ TEST_F(Upgrade, ImageThatShrinksDuringTheTransferIsNotCommitted)
                      "Unable to read download file!\n"
                      "Firmware download failed!\n"
                      "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE, Action: Failed\n");
+}
+
+// Writes the image file over in place, as a copy of the next release would,
+// once the second chunk has arrived.
+template <class Model>
+class Overwriting : public Model {
+public:
+    Overwriting(const kvemu::Config &c, std::string path) : Model(c), path_(std::move(path)) {}
+    kvemu::Reply command(const kvemu::Command &cmd) override
+    {
+        if (!cmd.cdb.empty() && cmd.cdb[0] == 0x3B && !cmd.data_out.empty() && ++chunks_ == 2) {
+            std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+            f.write(std::string(kFourChunks, 'X').data(), kFourChunks);
+        }
+        return Model::command(cmd);
+    }
+    std::string path_;
+    int chunks_ = 0;
+};
+
+// The drive got chunks of two files: no road may commit them or count the
+// drive as flashing.
+TEST_F(Upgrade, ImageWrittenOverDuringTheTransferIsNotCommitted)
+{
+    const std::string path = dir_ + "/fwimage/IMG";
+    const Lines lto_chunks = {"3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 80 00 00",
+                              "3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 00 64 00"};
+    struct Case {
+        std::string drive;
+        std::function<std::unique_ptr<kvemu::Device>(const kvemu::Config &)> model;
+        Lines commands;
+    } cases[] = {
+        {lto(1, "A1", "1.10"), [&](auto &c) { return std::make_unique<Overwriting<kvemu::KvLto>>(c, path); },
+         lto_chunks},
+        {dds(1, "RQN512", "0xA1", "1.10"),
+         [&](auto &c) { return std::make_unique<Overwriting<kvemu::KvDds>>(c, path); },
+         {"3B 04 01 01 00 00 00 80 00 00", "3B 04 01 01 80 00 00 80 00 00", "3B 04 01 02 00 00 00 80 00 00",
+          "3B 04 01 02 80 00 00 00 64 00"}},
+        {dds(1, "DDS TAPE", "0xA1", "1.10"),
+         [&](auto &c) { return std::make_unique<Overwriting<kvemu::KvDds>>(c, path); }, lto_chunks},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.drive);
+        bus(c.drive + "installs = crc32:" + bus_text::crc32(image(kFourChunks)) + " 1.20\n");
+        kvemu::node(0)->device = c.model(kvemu::node(0)->cfg);
+        config("A1|IMG|1.20\n");
+        file("fwimage/IMG", image(kFourChunks));
+        // Copied there an hour ago: the write over it shows in its times.
+        std::filesystem::last_write_time("fwimage/IMG",
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        std::filesystem::remove(dir_ + "/Component.log");
+        EXPECT_EQ(run_all(), 1);
+        EXPECT_EQ(write_buffers(0), c.commands);
+        EXPECT_EQ(kvemu::download_of(kvemu::node(0))->commits(), 0);
+        Lines trace = download_trace(0);
+        ASSERT_GE(trace.size(), 2u);
+        EXPECT_EQ(trace[trace.size() - 2], "cmd sg0 17 00 00 00 00 00");
+        std::string product(found_[0].ProductID);
+        EXPECT_EQ(log(), "Drive ID: 0x0000a1, Product ID: " + product +
+                             ", Action: upgrade\nFile name: fwimage/IMG\n"
+                             "Unable to read download file!\nFirmware download failed!\n"
+                             "Drive ID: 0x0000a1, Product ID: " +
+                             product + ", Action: Failed\n");
+    }
 }
 
 TEST_F(Upgrade, Rqn512ImageFillingTheBufferOffsetFieldIsSent)
