@@ -95,6 +95,19 @@ TEST_F(KvModels, DdsIdentity)
     EXPECT_EQ(field(3, 1, 0xC0, 73, 93), "DRIVE_ID = 0x77");
 }
 
+// A reset answers RESERVE with UNIT ATTENTION 29h/00h, flag bits beside its
+// sense key when asked for.
+TEST_F(KvModels, ResetAnswersReserve)
+{
+    kvemu::load_bus_text(
+        bus_text::device({{"model", "kv_lto"}, {"reserve_attention", 1}, {"reserve_attention_flags", 0x40}}));
+    ASSERT_EQ(scsi_open_device(&drv), 0);
+    EXPECT_EQ(scsi_reserve_unit_thirdparty(&drv, 255), -1);
+    EXPECT_EQ(drv.sense_byte, 0x46);
+    EXPECT_EQ(drv.sense_data[12], 0x29);
+    EXPECT_EQ(drv.sense_data[13], 0x00);
+}
+
 // A download kept without its record holds one chunk however long it runs, and
 // still knows its image by CRC-32 when an installs line asks for that.
 TEST_F(KvModels, DownloadWithoutRecord)

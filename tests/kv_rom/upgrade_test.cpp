@@ -1,17 +1,18 @@
 // Recommendation, firmware download and verification, through the emulated
 // drives: the exact commands on both transfer roads, the log file, the console
 // lines, the wait and the error count.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -975,11 +976,22 @@ TEST_F(Upgrade, DriveThatVanishesAfterItsDownloadIsAnError)
 
 // The verifying scan keeps 23 drives: the 24th and 25th, flashed from a plan,
 // are asked at their own addresses instead of failed for their place in the
-// scan order. One that has gone still fails.
+// scan order, as the scan would judge them. One that has gone still fails.
 TEST_F(Upgrade, DrivesPastTheTwentyThirdAreJudgedAtTheirOwnAddress)
 {
-    for (bool last_goes : {false, true}) {
-        SCOPED_TRACE(last_goes);
+    const std::string drive = "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE";
+    struct Case {
+        const char *last;  // keys of the 25th drive
+        std::string verdict;
+        bool asked;  // the 25th is there to be asked
+    } cases[] = {
+        {"", drive + ", Action: upgrade\n", true},
+        {"vanish_after_download = 1\n", drive + ", Action: Failed\n", false},
+        {"drive_id_after_download = B2\n", "Drive ID: 0x0000b2, Product ID: ULTRIUM TAPE, Action: Failed\n",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.last);
         std::string drives;
         for (int n = 0; n < 25; ++n)
             drives += bus_text::device({{"model", "kv_lto"},
@@ -987,7 +999,7 @@ TEST_F(Upgrade, DrivesPastTheTwentyThirdAreJudgedAtTheirOwnAddress)
                                         {"target", n % 16},
                                         {"drive_id", "A1"},
                                         {"firmware", "1.10"}}) +
-                      "installs = * 1.20\n" + (n == 24 && last_goes ? "vanish_after_download = 1\n" : "");
+                      "installs = * 1.20\n" + (n == 24 ? c.last : "");
         bus(drives);
         config("A1|IMG|1.20\n");
         file("fwimage/IMG", image(100));
@@ -995,21 +1007,20 @@ TEST_F(Upgrade, DrivesPastTheTwentyThirdAreJudgedAtTheirOwnAddress)
         for (int i : {0, 1}) {
             listed(i, 0xA1, "ULTRIUM TAPE", 1.10, "upgrade", 7 + i).DRV.card_id = 1;
         }
-        EXPECT_EQ(run_list(), last_goes ? 1 : 0);
-        EXPECT_EQ(out_, last_goes ? "\n here 3\n" : "");
-        const std::string drive = "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE";
+        const bool ok = *c.last == '\0';
+        EXPECT_EQ(run_list(), ok ? 0 : 1);
+        EXPECT_EQ(out_, ok ? "" : "\n here 3\n");
         const std::string sent = drive +
                                  ", Action: upgrade\nFile name: fwimage/IMG\nfirmware is being flashed!\n";
         std::string scan;
         for (int n = 0; n < 23; ++n)
             scan += drive + " is not suggested to be upgraded.\n";
-        EXPECT_EQ(log(), sent + sent + scan + drive + ", Action: upgrade\n" + drive +
-                             (last_goes ? ", Action: Failed\n" : ", Action: upgrade\n"));
+        EXPECT_EQ(log(), sent + sent + scan + drive + ", Action: upgrade\n" + c.verdict);
         // Asked as the scan asks: nothing that changes the drive.
         Lines last_visit = kvemu::trace();
         last_visit.erase(last_visit.begin(), std::find(last_visit.begin(), last_visit.end(), "close sg22") + 1);
         EXPECT_EQ(last_visit, identified("sg23", true) + Lines{"close sg23"} +
-                                  (last_goes ? Lines{} : identified("sg24", true) + Lines{"close sg24"}));
+                                  (c.asked ? identified("sg24", true) + Lines{"close sg24"} : Lines{}));
     }
 }
 
@@ -1044,20 +1055,40 @@ TEST_F(Upgrade, ImageThatShrinksDuringTheTransferIsNotCommitted)
 }
 
 // Writes the image file over in place, as a copy of the next release would,
-// once the second chunk has arrived.
+// once the second chunk has arrived; with `keep_times`, as a copy that keeps
+// the modification time the file had.
 template <class Model>
 class Overwriting : public Model {
 public:
-    Overwriting(const kvemu::Config &c, std::string path) : Model(c), path_(std::move(path)) {}
+    Overwriting(const kvemu::Config &c, std::string path, bool keep_times)
+        : Model(c), path_(std::move(path)), keep_times_(keep_times)
+    {
+    }
     kvemu::Reply command(const kvemu::Command &cmd) override
     {
-        if (!cmd.cdb.empty() && cmd.cdb[0] == 0x3B && !cmd.data_out.empty() && ++chunks_ == 2) {
-            std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
-            f.write(std::string(kFourChunks, 'X').data(), kFourChunks);
-        }
+        if (!cmd.cdb.empty() && cmd.cdb[0] == 0x3B && !cmd.data_out.empty() && ++chunks_ == 2)
+            overwrite();
         return Model::command(cmd);
     }
+    void overwrite()
+    {
+        struct stat before {};
+        ASSERT_EQ(stat(path_.c_str(), &before), 0);
+        // The change time moves with the kernel's clock tick: wait for the next.
+        timespec now{};
+        do {
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        } while (std::pair(now.tv_sec, now.tv_nsec) <=
+                 std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
+        std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary)
+            .write(std::string(kFourChunks, 'X').data(), kFourChunks);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        if (keep_times_) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+        }
+    }
     std::string path_;
+    bool keep_times_;
     int chunks_ = 0;
 };
 
@@ -1068,24 +1099,28 @@ TEST_F(Upgrade, ImageWrittenOverDuringTheTransferIsNotCommitted)
     const std::string path = dir_ + "/fwimage/IMG";
     const Lines lto_chunks = {"3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 80 00 00",
                               "3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 00 64 00"};
+    const Lines rqn_chunks = {"3B 04 01 01 00 00 00 80 00 00", "3B 04 01 01 80 00 00 80 00 00",
+                              "3B 04 01 02 00 00 00 80 00 00", "3B 04 01 02 80 00 00 00 64 00"};
     struct Case {
         std::string drive;
-        std::function<std::unique_ptr<kvemu::Device>(const kvemu::Config &)> model;
+        bool keep_times;
         Lines commands;
     } cases[] = {
-        {lto(1, "A1", "1.10"), [&](auto &c) { return std::make_unique<Overwriting<kvemu::KvLto>>(c, path); },
-         lto_chunks},
-        {dds(1, "RQN512", "0xA1", "1.10"),
-         [&](auto &c) { return std::make_unique<Overwriting<kvemu::KvDds>>(c, path); },
-         {"3B 04 01 01 00 00 00 80 00 00", "3B 04 01 01 80 00 00 80 00 00", "3B 04 01 02 00 00 00 80 00 00",
-          "3B 04 01 02 80 00 00 00 64 00"}},
-        {dds(1, "DDS TAPE", "0xA1", "1.10"),
-         [&](auto &c) { return std::make_unique<Overwriting<kvemu::KvDds>>(c, path); }, lto_chunks},
+        {lto(1, "A1", "1.10"), false, lto_chunks},
+        {lto(1, "A1", "1.10"), true, lto_chunks},
+        {dds(1, "RQN512", "0xA1", "1.10"), false, rqn_chunks},
+        {dds(1, "DDS TAPE", "0xA1", "1.10"), false, lto_chunks},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.drive);
         bus(c.drive + "installs = crc32:" + bus_text::crc32(image(kFourChunks)) + " 1.20\n");
-        kvemu::node(0)->device = c.model(kvemu::node(0)->cfg);
+        SCOPED_TRACE(c.keep_times);
+        if (c.drive.find("kv_lto") != std::string::npos)
+            kvemu::node(0)->device = std::make_unique<Overwriting<kvemu::KvLto>>(kvemu::node(0)->cfg, path,
+                                                                                 c.keep_times);
+        else
+            kvemu::node(0)->device = std::make_unique<Overwriting<kvemu::KvDds>>(kvemu::node(0)->cfg, path,
+                                                                                 c.keep_times);
         config("A1|IMG|1.20\n");
         file("fwimage/IMG", image(kFourChunks));
         // Copied there an hour ago: the write over it shows in its times.
