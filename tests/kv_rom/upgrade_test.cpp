@@ -809,16 +809,77 @@ TEST_F(Upgrade, EmptyImageIsNoImageOnEveryRoad)
     }
 }
 
+// Writes the image file over in place, as a copy of the next release would,
+// once the second chunk has arrived; with `keep_times`, as a copy that keeps
+// the modification time the file had.
+template <class Model>
+class Overwriting : public Model {
+public:
+    Overwriting(const kvemu::Config &c, std::string path, bool keep_times)
+        : Model(c), path_(std::move(path)), keep_times_(keep_times)
+    {
+    }
+    kvemu::Reply command(const kvemu::Command &cmd) override
+    {
+        if (!cmd.cdb.empty() && cmd.cdb[0] == 0x3B && !cmd.data_out.empty() && ++chunks_ == 2)
+            overwrite();
+        return Model::command(cmd);
+    }
+    void overwrite()
+    {
+        struct stat before {};
+        ASSERT_EQ(stat(path_.c_str(), &before), 0);
+        // The change time moves with the kernel's clock tick: wait for the next.
+        timespec now{};
+        do {
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        } while (std::pair(now.tv_sec, now.tv_nsec) <=
+                 std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
+        std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary)
+            .write(std::string(kFourChunks, 'X').data(), kFourChunks);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        if (keep_times_) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+        }
+    }
+    std::string path_;
+    bool keep_times_;
+    int chunks_ = 0;
+};
+
 // A chunk not taken in full ends the download: the drives here would commit
 // whatever their buffer holds (a part of the image, or nothing after a reset),
-// so no closing command may follow it.
+// so no closing command may follow it. Nor may it follow chunks of two files,
+// sent from an image written over meanwhile, on any road.
 TEST_F(Upgrade, FailedChunks)
 {
+    const Lines four_chunks = {"3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 80 00 00",
+                               "3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 00 64 00"};
+    auto written_over = [](const std::string &product) {
+        return "Drive ID: 0x0000a1, Product ID: " + product +
+               ", Action: upgrade\nFile name: fwimage/IMG\nUnable to read download file!\n"
+               "Firmware download failed!\nDrive ID: 0x0000a1, Product ID: " +
+               product + ", Action: Failed\n";
+    };
+    enum Change { none, written, written_keeping_times };
     struct Case {
         std::string drive;
         Lines commands;
         std::string log;
+        Change change = none;
     } cases[] = {
+        {lto(1, "A1", "1.10", "installs = * 1.20\n"), four_chunks, written_over("ULTRIUM TAPE"), written},
+        {lto(1, "A1", "1.10", "installs = * 1.20\n"), four_chunks, written_over("ULTRIUM TAPE"),
+         written_keeping_times},
+        {dds(1, "RQN512", "0xA1", "1.10", "installs = * 1.20\n"),
+         {"3B 04 01 01 00 00 00 80 00 00", "3B 04 01 01 80 00 00 80 00 00", "3B 04 01 02 00 00 00 80 00 00",
+          "3B 04 01 02 80 00 00 00 64 00"},
+         written_over("RQN512"),
+         written},
+        // Keyed by its CRC-32: the mix of two files installs nothing.
+        {dds(1, "DDS TAPE", "0xA1", "1.10",
+             "installs = crc32:" + bus_text::crc32(image(kFourChunks)) + " 1.20\n"),
+         four_chunks, written_over("DDS TAPE"), written},
         {lto(1, "A1", "1.10", "download_fail_chunk = 1\ndownload_commit_any = 1\ninstalls = * 1.20\n"),
          {"3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 80 00 00"},
          "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE, Action: upgrade\n"
@@ -855,11 +916,22 @@ TEST_F(Upgrade, FailedChunks)
          "Firmware download failed!\n"
          "Drive ID: 0x0000a1, Product ID: DDS TAPE, Action: Failed\n"},
     };
+    const std::string path = dir_ + "/fwimage/IMG";
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.drive);
+        SCOPED_TRACE(c.drive + std::to_string(c.change));
         bus(c.drive);
+        const bool keep = c.change == written_keeping_times;
+        if (c.change != none && c.drive.find("kv_lto") != std::string::npos)
+            kvemu::node(0)->device = std::make_unique<Overwriting<kvemu::KvLto>>(kvemu::node(0)->cfg, path,
+                                                                                 keep);
+        else if (c.change != none)
+            kvemu::node(0)->device = std::make_unique<Overwriting<kvemu::KvDds>>(kvemu::node(0)->cfg, path,
+                                                                                 keep);
         config("A1|IMG|1.20\n");
         file("fwimage/IMG", image(kFourChunks));
+        // Copied there an hour ago: a write over it shows in its times.
+        std::filesystem::last_write_time("fwimage/IMG",
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         std::filesystem::remove(dir_ + "/Component.log");
         EXPECT_EQ(run_all(), 1);
         EXPECT_EQ(write_buffers(0), c.commands);
@@ -1052,94 +1124,6 @@ TEST_F(Upgrade, ImageThatShrinksDuringTheTransferIsNotCommitted)
                      "Unable to read download file!\n"
                      "Firmware download failed!\n"
                      "Drive ID: 0x0000a1, Product ID: ULTRIUM TAPE, Action: Failed\n");
-}
-
-// Writes the image file over in place, as a copy of the next release would,
-// once the second chunk has arrived; with `keep_times`, as a copy that keeps
-// the modification time the file had.
-template <class Model>
-class Overwriting : public Model {
-public:
-    Overwriting(const kvemu::Config &c, std::string path, bool keep_times)
-        : Model(c), path_(std::move(path)), keep_times_(keep_times)
-    {
-    }
-    kvemu::Reply command(const kvemu::Command &cmd) override
-    {
-        if (!cmd.cdb.empty() && cmd.cdb[0] == 0x3B && !cmd.data_out.empty() && ++chunks_ == 2)
-            overwrite();
-        return Model::command(cmd);
-    }
-    void overwrite()
-    {
-        struct stat before {};
-        ASSERT_EQ(stat(path_.c_str(), &before), 0);
-        // The change time moves with the kernel's clock tick: wait for the next.
-        timespec now{};
-        do {
-            clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        } while (std::pair(now.tv_sec, now.tv_nsec) <=
-                 std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
-        std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary)
-            .write(std::string(kFourChunks, 'X').data(), kFourChunks);
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        if (keep_times_) {
-            ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
-        }
-    }
-    std::string path_;
-    bool keep_times_;
-    int chunks_ = 0;
-};
-
-// The drive got chunks of two files: no road may commit them or count the
-// drive as flashing.
-TEST_F(Upgrade, ImageWrittenOverDuringTheTransferIsNotCommitted)
-{
-    const std::string path = dir_ + "/fwimage/IMG";
-    const Lines lto_chunks = {"3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 80 00 00",
-                              "3B 04 00 00 00 00 00 80 00 00", "3B 04 00 00 00 00 00 00 64 00"};
-    const Lines rqn_chunks = {"3B 04 01 01 00 00 00 80 00 00", "3B 04 01 01 80 00 00 80 00 00",
-                              "3B 04 01 02 00 00 00 80 00 00", "3B 04 01 02 80 00 00 00 64 00"};
-    struct Case {
-        std::string drive;
-        bool keep_times;
-        Lines commands;
-    } cases[] = {
-        {lto(1, "A1", "1.10"), false, lto_chunks},
-        {lto(1, "A1", "1.10"), true, lto_chunks},
-        {dds(1, "RQN512", "0xA1", "1.10"), false, rqn_chunks},
-        {dds(1, "DDS TAPE", "0xA1", "1.10"), false, lto_chunks},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.drive);
-        bus(c.drive + "installs = crc32:" + bus_text::crc32(image(kFourChunks)) + " 1.20\n");
-        SCOPED_TRACE(c.keep_times);
-        if (c.drive.find("kv_lto") != std::string::npos)
-            kvemu::node(0)->device = std::make_unique<Overwriting<kvemu::KvLto>>(kvemu::node(0)->cfg, path,
-                                                                                 c.keep_times);
-        else
-            kvemu::node(0)->device = std::make_unique<Overwriting<kvemu::KvDds>>(kvemu::node(0)->cfg, path,
-                                                                                 c.keep_times);
-        config("A1|IMG|1.20\n");
-        file("fwimage/IMG", image(kFourChunks));
-        // Copied there an hour ago: the write over it shows in its times.
-        std::filesystem::last_write_time("fwimage/IMG",
-                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-        std::filesystem::remove(dir_ + "/Component.log");
-        EXPECT_EQ(run_all(), 1);
-        EXPECT_EQ(write_buffers(0), c.commands);
-        EXPECT_EQ(kvemu::download_of(kvemu::node(0))->commits(), 0);
-        Lines trace = download_trace(0);
-        ASSERT_GE(trace.size(), 2u);
-        EXPECT_EQ(trace[trace.size() - 2], "cmd sg0 17 00 00 00 00 00");
-        std::string product(found_[0].ProductID);
-        EXPECT_EQ(log(), "Drive ID: 0x0000a1, Product ID: " + product +
-                             ", Action: upgrade\nFile name: fwimage/IMG\n"
-                             "Unable to read download file!\nFirmware download failed!\n"
-                             "Drive ID: 0x0000a1, Product ID: " +
-                             product + ", Action: Failed\n");
-    }
 }
 
 TEST_F(Upgrade, Rqn512ImageFillingTheBufferOffsetFieldIsSent)
