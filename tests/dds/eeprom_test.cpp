@@ -280,9 +280,11 @@ TEST_F(Eeprom, FirmwareRevisionsAreBounded)
             EXPECT_STREQ(ctrlr, "old");
     }
 
-    // The drive's own page C1h carries the servo firmware.
-    open(kFamily3, "servo_firmware = SV-2.1\n");
+    // The drive's own pages: page C0h carries the controller revision, blank
+    // padded, where discovery reads the firmware version; C1h the servo's.
+    open(kFamily3, "firmware = 4.1\nservo_firmware = SV-2.1\n");
     ASSERT_EQ(dds_get_fw_revs(&drv, ctrlr, servo, nullptr), 0);
+    EXPECT_STREQ(ctrlr, "4.1       ");
     EXPECT_STREQ(servo, "SV-2.1");
 }
 
