@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <scsi/sg.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -403,7 +404,8 @@ TEST_F(Transport, EveryReaderSeesTheSameDevicesThroughEitherSource)
 // and the search goes on: device 1:0:4:0 with node sg0 (type 1, on adapter
 // host1, unless the case says otherwise) is listed ahead of a sound
 // 1:1:4:0 with node sg1, so sg0 opens only when its device is taken. Alone,
-// sg1 is not listed.
+// sg1 is not listed. The address looked up is 1:4:0 unless the case says
+// otherwise.
 TEST_F(Transport, SysfsDevicesThatDoNotReadAsNodesMatchNothing)
 {
     using Text = std::optional<std::string>;
@@ -412,6 +414,7 @@ TEST_F(Transport, SysfsDevicesThatDoNotReadAsNodesMatchNothing)
         kvemu::SysfsEntry entry;
         const char *opens;  // "": nothing
         bool alone = false;
+        int host = 1, target = 4, lun = 0;
     };
     const Text device = std::string("1:0:4:0"), node = std::string("sg0"), one = std::string("1\n"),
                host = std::string("host1");
@@ -455,6 +458,14 @@ TEST_F(Transport, SysfsDevicesThatDoNotReadAsNodesMatchNothing)
         {"type of 31 bytes", with_type("1" + std::string(30, ' ')), sg0},
         {"type of 32 bytes, perhaps cut", with_type("1" + std::string(31, ' ')), sg1},
         {"adapter not in sysfs", {device, node, one, std::nullopt}, "", true},
+        {"two nodes, the lower stands", {device, std::string("sg3"), one, host, {"sg1"}}, sg1, true},
+        {"every number at the int limit",
+         {std::string("2147483647:2147483647:2147483647:2147483647"), node, one, std::string("host2147483647")},
+         sg0,
+         true,
+         INT_MAX,
+         INT_MAX,
+         INT_MAX},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,9 +477,10 @@ TEST_F(Transport, SysfsDevicesThatDoNotReadAsNodesMatchNothing)
             entries.push_back({std::string("1:1:4:0"), std::string("sg1"), one, host});
         kvemu::set_sysfs_entries(entries);
         CaptureStderr();
-        int32 rc = open_at(1, 4);
+        int32 rc = open_at(c.host, c.target, c.lun);
         EXPECT_EQ(GetCapturedStderr(), "");
-        EXPECT_EQ(rc, *c.opens == '\0' || c.alone ? -1 : 0);
+        const std::string opens = c.opens;
+        EXPECT_EQ(rc, opens.empty() || opens.find("failed") != std::string::npos ? -1 : 0);
         EXPECT_EQ(kvemu::trace(), *c.opens ? Strings{c.opens} : Strings{});
         scsi_close_device(&drv);
         kvemu::unload_bus();
