@@ -380,6 +380,7 @@ TEST_F(Commands, ReadBlockLimitsStoresAtMostTheLength)
         const char *stored;
         int32 moved;
     } cases[] = {
+        {"01 00 10 00 02 00", 1, true, 1, "01", 6},
         {"01 00 10 00 02 00", 2, true, 2, "01 00", 6},
         {"01 00 10 00 02 00", 6, true, 6, "01 00 10 00 02 00", 6},
         {"01 00 10 00 02 00", 100, true, 6, "01 00 10 00 02 00", 6},
