@@ -125,12 +125,15 @@ struct Override {
 // One device of the emulated sysfs (none: it is missing): its name in the bus
 // list /sys/bus/scsi/devices, the node's name in its "scsi_generic"
 // directory (and in /sys/class/scsi_generic), the text of its "type" file,
-// and its adapter's name in /sys/class/scsi_host.
+// and its adapter's name in /sys/class/scsi_host. `more_names` are listed in
+// its "scsi_generic" directory after `name` (only there), as a kernel that
+// put more than one node there would show them.
 struct SysfsEntry {
     std::optional<std::string> device;
     std::optional<std::string> name;
     std::optional<std::string> type;
     std::optional<std::string> host;
+    std::vector<std::string> more_names = {};
 };
 
 struct Node {

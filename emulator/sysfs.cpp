@@ -212,7 +212,10 @@ Place find(const char *path, bool listed)
         return missing;
     if (parts.size() == 2)
         return dir(Dir::DeviceNodes, device);
-    return parts[2] == *device->entry.name ? dir(Dir::Empty) : missing;
+    const std::vector<std::string> &more = device->entry.more_names;
+    const bool held = parts[2] == *device->entry.name ||
+                      std::find(more.begin(), more.end(), parts[2]) != more.end();
+    return held ? dir(Dir::Empty) : missing;
 }
 
 // What a directory holds: the three directories share the listing made with
@@ -238,6 +241,8 @@ Listing children(const Place &p)
             out->push_back({"type", DT_REG, -1});
     } else if (p.dir == Dir::DeviceNodes) {
         out->push_back({*p.entry->entry.name, DT_DIR, -1});
+        for (const std::string &name : p.entry->entry.more_names)
+            out->push_back({name, DT_DIR, -1});
     }
     return out;
 }

@@ -103,7 +103,11 @@ extern unsigned char dds_tape_format;
 
 /* Each reader returns 0 (dds_get_predict_log: the number of flags stored), the
  * failing command's negative result, or -1 when the reply ends before the last
- * field; its outputs are written only on success. */
+ * field (dds_get_predict_log looks only at the flags received) or, unsent, for
+ * a page code outside 0..3Fh; its outputs are written only on success. The fields are taken at
+ * their offsets in the DDS layout, and nothing checks that the page is a DDS
+ * drive's: on another drive a reader returns 0 with whatever bytes stand
+ * there. Call them for DDS drives only (the LTO readers are in ltolib.h). */
 int32 dds_get_errcounters(DRIVE *drv, int32 pagecode, int32 *softerrs, int32 *retries, int32 *groups,
                           int32 *harderrs);
 int32 dds_get_C1_counters(DRIVE *drv, int32 pagecode, C1_count_type *C1_counts);

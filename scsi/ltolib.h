@@ -52,7 +52,10 @@ typedef struct {
 #define LTO_CM_WORD_WIDTH 8
 
 /* The log-page readers return 0, the failing LOG SENSE result, or -1 when the
- * reply ends before the last field; their outputs are written only on success. */
+ * reply ends before the last field; their outputs are written only on success.
+ * They take each field at its offset in the LTO layout and do not check what
+ * page came back: call them for LTO drives only, as the DDS readers (ddslib.h)
+ * for DDS drives. */
 int32 lto_get_errcounters(DRIVE *drv, int32 pagecode, int32 *softerrs, int32 *err_corrected,
                           int32 *num_datasets, int32 *harderrs);
 int32 lto_read_tape_log(DRIVE *drv, LTOTapelogtype *log);
@@ -92,7 +95,8 @@ int32 lto_download_firmware(DRIVE *drv, char *filename, pfvi callback, int32 gra
 /* Text of the drive error or field pointer of fixed-format sense data (18 bytes
  * at least); a static area that the next call overwrites. */
 char *lto_decode_error(u_int8 *sensedata);
-/* The drive error code, or 0 when the sense carries a field pointer. */
+/* The drive error code in bytes 16..17 of fixed-format sense data (18 bytes at
+ * least), or 0 when byte 15 says they hold a field pointer or sensedata is NULL. */
 int32 lto_get_errorcode(u_int8 *sensedata);
 /* Drive serial number into driveno (LTO_DRIVE_NUMBER_SIZE bytes). */
 int32 lto_get_drive_number(DRIVE *drv, char *driveno);

@@ -38,10 +38,20 @@ void *scsi_get_logging_fn(void);
 /* Each builder returns the bytes transferred, or -1 with the reason in the handle. */
 int32 scsi_test_unit_ready(DRIVE *drv);
 int32 scsi_rewind(DRIVE *drv);
+/* The 24-bit block address the drive answers; 0 when it answers other than 3
+ * bytes, -1 when the command fails. */
 int32 scsi_request_block_address(DRIVE *drv);
 int32 scsi_request_sense(DRIVE *drv, unsigned char *sense, int32 length);
 int32 scsi_format_medium(DRIVE *drv, int32 formatctrl);
+/* Asks the drive for its 6 bytes and stores at most length of them; returns
+ * how many it stored. */
 int32 scsi_read_block_limits(DRIVE *drv, unsigned char *buffer, int32 length);
+/* READ(6), WRITE(6) and VERIFY(6) with bytcmp take length as a count of
+ * records while the handle's fixed is not 0 (scsi_set_fixed_mode, or
+ * dds_set_fixed_record_size with a size): they then move length x
+ * fixed_rec_size bytes, and buffer must hold that many, not length bytes. A
+ * product past INT32_MAX is refused unsent. In variable mode length counts
+ * bytes; VERIFY without bytcmp moves no data. */
 int32 scsi_read(DRIVE *drv, unsigned char *buffer, int32 length);
 int32 scsi_write(DRIVE *drv, unsigned char *buffer, int32 length);
 int32 scsi_set_capacity(DRIVE *drv, int32 proportion);
@@ -50,6 +60,7 @@ int32 scsi_write_marks(DRIVE *drv, int32 markcount, int32 marktype);
 int32 scsi_space(DRIVE *drv, int32 spacecount, int32 spacetype);
 int32 scsi_evpd_inquiry(DRIVE *drv, int32 evpd, int32 page, unsigned char *buffer, int32 length);
 int32 scsi_ext_inquiry(DRIVE *drv, int32 evpd, int32 cmdDt, int32 page, unsigned char *buffer, int32 length);
+/* With bytcmp in fixed-block mode: length x fixed_rec_size bytes, as scsi_read. */
 int32 scsi_verify(DRIVE *drv, boolean bytcmp, unsigned char *buffer, int32 length);
 int32 scsi_mode_select(DRIVE *drv, unsigned char *buffer, int32 length);
 int32 scsi_reserve_unit_thirdparty(DRIVE *drv, int32 thirdpty);

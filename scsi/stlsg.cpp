@@ -267,10 +267,12 @@ int classify_outcome(DRIVE *drv, int rc)
         }
     } else if (const auto code = static_cast<uint8_t>(sg_io.driver_status & kSgDriverCodeMask &
                                                       ~kSgDriverSense);
-               code != kSgDriverOk) {
+               sg_io.status == kStatusGood && code != kSgDriverOk) {
         // Older kernels report a timed-out or failed command this way, with
         // adapter status 0 and a status byte that reads GOOD: nothing says
-        // the drive took the command, so it failed.
+        // the drive took the command, so it failed. Any other status byte is
+        // the drive's own answer, and it and its sense are what the caller
+        // acts on (a UNIT ATTENTION after a reset, say).
         drv->driver_status = code == kSgDriverTimeout ? kDriverTimedOut : kDriverFailed;
     } else {
         drv->driver_status = kDriverGood;

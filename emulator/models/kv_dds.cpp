@@ -19,7 +19,11 @@ using namespace scsilib;
 
 constexpr size_t kPageC0Size = 160;
 constexpr size_t kPageC1Size = 96;
-constexpr size_t kServoAt = 17;         // servo firmware text of page C1h
+constexpr size_t kServoAt = 17;  // servo firmware text of page C1h
+// Page C0h's firmware field, bytes 5-29, holds its label and then, from byte
+// 20, the controller revision: discovery reads the value after '=' in the
+// field, the revision reader 10 characters from byte 20, and both see it.
+constexpr size_t kControllerRevAt = 20;
 constexpr size_t kVariantAt = 73;       // 21-byte variant field, read by discovery
 constexpr size_t kFwConfAt = 94;        // firmware code text of the fixed layout
 constexpr size_t kBuffer1Base = 0x100;  // where the probe reads buffer 1
@@ -34,7 +38,7 @@ std::string hex_text(const char *label, uint32_t value)
 }  // namespace
 
 KvDds::KvDds(const Config &c)
-    : KvDrive(c, "DDS TAPE", dds_download_commit(c), {5, 25, "FIRMWARE = "}, dds_tables(c))
+    : KvDrive(c, "DDS TAPE", dds_download_commit(c), {5, 25, "FIRMWARE =", kControllerRevAt}, dds_tables(c))
 {
     diagnostics.on_vendor_list(
         [this](const Bytes &list, std::optional<Bytes> &result) { return memory.vendor_list(list, result); });

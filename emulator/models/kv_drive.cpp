@@ -133,8 +133,15 @@ Reply KvDrive::inquiry(const Command &cmd)
 void KvDrive::put_firmware(const std::string &version)
 {
     // A page too short for the field (or no page) has no room for it.
-    if (firmware_text_.at + firmware_text_.width <= page_c0.size())
-        put_text(page_c0, firmware_text_.at, firmware_text_.width, firmware_text_.label + version);
+    const FirmwareText &f = firmware_text_;
+    if (f.at + f.width > page_c0.size())
+        return;
+    if (f.value_at == 0) {
+        put_text(page_c0, f.at, f.width, f.label + version);
+        return;
+    }
+    put_text(page_c0, f.at, f.value_at - f.at, f.label);
+    put_text(page_c0, f.value_at, f.at + f.width - f.value_at, version);
 }
 
 // A WRITE BUFFER outside modes 4 and 5 is refused.

@@ -19,11 +19,13 @@
 namespace kvemu {
 
 // Where page C0h carries the firmware version: `label` then the version,
-// blank-padded to `width` bytes from byte `at`.
+// blank-padded to `width` bytes from byte `at`. With `value_at` set the label
+// is padded up to that byte and the version stands there.
 struct FirmwareText {
     size_t at;
     size_t width;
     const char *label;
+    size_t value_at = 0;
 };
 
 // A model's mode and log pages.

@@ -104,6 +104,9 @@ void CmLines::overrun(unsigned page_id) { line("Page 0x%3.3X runs past the end o
 
 void CmLines::dump(const u_int8 *bytes, size_t count)
 {
+    // No bytes make no line: a sink is never handed an empty text.
+    if (count == 0)
+        return;
     std::unique_ptr<char, FreeText> text(
         dds_sdump_buffer(const_cast<u_int8 *>(bytes), static_cast<int32>(count)));
     // Without memory for the text the dump is left out.

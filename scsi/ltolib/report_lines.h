@@ -64,7 +64,7 @@ public:
     void firmware_identity(const CmView &page, size_t offset);
     // Said instead of the fields when a page's layout runs past the bytes at hand.
     void overrun(unsigned page_id);
-    // A hex dump of the bytes, several lines in one sink call.
+    // A hex dump of the bytes, several lines in one sink call; none for no bytes.
     void dump(const u_int8 *bytes, size_t count);
 
 private:

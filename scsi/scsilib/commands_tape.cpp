@@ -1,4 +1,7 @@
 // Builders of the tape motion, positioning and block transfer commands.
+#include <algorithm>
+#include <cstring>
+
 #include "commands_frame.h"
 
 using namespace scsilib;
@@ -37,11 +40,19 @@ int32 scsi_format_medium(DRIVE *drv, int32 formatctrl)
     return run(io);
 }
 
-int32 scsi_read_block_limits(DRIVE *drv, unsigned char *buffer, int32 /*length*/)
+int32 scsi_read_block_limits(DRIVE *drv, unsigned char *buffer, int32 length)
 {
-    // The reply has a fixed size of six bytes; the caller's length is not consulted.
+    if (length < 0)
+        return refuse(drv);
+    // The drive always answers six bytes, whatever room the caller has: they
+    // land here first, and the caller gets no more of them than it asked for.
+    unsigned char limits[6] = {};
     scsi_io_type io = request(drv, kOpReadBlockLimits, 6);
-    return run(io, buffer, 6, HOST_READ);
+    int32 rc = run(io, limits, sizeof limits, HOST_READ);
+    int32 stored = buffer ? std::min(drv->actual_data_length, length) : 0;
+    if (stored > 0)
+        std::memcpy(buffer, limits, static_cast<size_t>(stored));
+    return rc < 0 ? rc : stored;
 }
 
 namespace {

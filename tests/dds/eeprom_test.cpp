@@ -41,6 +41,9 @@ TEST_F(Eeprom, InformationBlockOfEachFamily)
         uint32_t valid;
         int32 csum, valid_out, flash;
         size_t size;  // what the drive returns; the smallest each layout takes is 12, 8 and 23
+        // Families 1 and 3: the words at 0 and 4 both 0, and a block at 16
+        // that only a shifted read would take.
+        bool zero_words = false;
     };
     const Row rows[] = {
         {kFamily2, false, 1, 0x12345678, 1, 0x00010203, 16},
@@ -49,6 +52,8 @@ TEST_F(Eeprom, InformationBlockOfEachFamily)
         {kFamily3, true, 0, 0x7EADBEEF, 0, 0xFFFF, 23},
         // Platform 06h with bits 8..15 set is not family 2: that rule reads bits 8..23.
         {0x060103, true, 1, 0x600DC0DE, 1, 0x0103, 32},
+        // Equal words shift the block only when they are not 0.
+        {kFamily3, false, 0, 0, 0, 0, 32, true},
     };
     for (const auto &r : rows) {
         Bytes img(r.size, 0xAA);
@@ -65,6 +70,11 @@ TEST_F(Eeprom, InformationBlockOfEachFamily)
             put_be_at(img, base, static_cast<uint32_t>(r.csum), 4);
             img[base + 4] = static_cast<uint8_t>(r.valid);
             put_be_at(img, base + 5, static_cast<uint32_t>(r.flash), 2);
+            if (r.zero_words) {
+                put_be_at(img, 4, 0, 4);
+                const Bytes block = {0x00, 0x00, 0x12, 0x34, 0x01, 0x00, 0x05};
+                std::copy(block.begin(), block.end(), img.begin() + 16);
+            }
         }
         open(r.hw, key(r.hw == kFamily2 ? "buffer.1.1.160" : "buffer.1.1.100", img));
         int32 csum = 0, flash = 0;
@@ -280,9 +290,11 @@ TEST_F(Eeprom, FirmwareRevisionsAreBounded)
             EXPECT_STREQ(ctrlr, "old");
     }
 
-    // The drive's own page C1h carries the servo firmware.
-    open(kFamily3, "servo_firmware = SV-2.1\n");
+    // The drive's own pages: page C0h carries the controller revision, blank
+    // padded, where discovery reads the firmware version; C1h the servo's.
+    open(kFamily3, "firmware = 4.1\nservo_firmware = SV-2.1\n");
     ASSERT_EQ(dds_get_fw_revs(&drv, ctrlr, servo, nullptr), 0);
+    EXPECT_STREQ(ctrlr, "4.1       ");
     EXPECT_STREQ(servo, "SV-2.1");
 }
 

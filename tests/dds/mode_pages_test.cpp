@@ -89,6 +89,9 @@ TEST_F(DdsModePages, EachSetterSendsThePageBackWithOnlyItsChange)
          {p11, s11, "out " + kHead + "11 0A 01 01 30 00 03 00 00 00 12 34"}},
         {"", [](DRIVE *d) { return dds_modify_partitions(d, 999, 70000); }, "Initialize two partition tape",
          {p11, s11, "out " + kHead + "11 0A 01 FF 30 00 03 00 00 00 FF FF"}},
+        // Page length 0Ah in a reply cut to 22 bytes: the size goes where the short page holds it.
+        {"override = 1a short=2\n", [](DRIVE *d) { return dds_modify_partitions(d, 1, 0x1234); }, "Initialize two partition tape",
+         {p11, "cmd 15 10 00 00 16 00", "out " + kHead + "11 0A 01 01 30 00 03 00 12 34"}},
         {"mode.11 = 11 08 01 01 00 10 03 00 00 00\n", [](DRIVE *d) { return dds_modify_partitions(d, 0, 0x0102); },
          "Initialize single partition tape", {p11, "cmd 15 10 00 00 16 00", "out " + kHead + "11 08 01 00 20 10 03 00 01 02"}},
         {"", [](DRIVE *d) { return dds_set_fixed_record_size(d, 512); }, "Set fixed recsize = 512 bytes",

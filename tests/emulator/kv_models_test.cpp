@@ -90,7 +90,9 @@ TEST_F(KvModels, LtoIdentity)
 TEST_F(KvModels, DdsIdentity)
 {
     EXPECT_EQ(field(2, 0, 0, 8, 15), "KV");
-    EXPECT_EQ(field(2, 1, 0xC0, 5, 29), "FIRMWARE = 1.25");
+    // The firmware field: its label, then the controller revision from byte 20.
+    EXPECT_EQ(field(2, 1, 0xC0, 5, 29), "FIRMWARE =     1.25");
+    EXPECT_EQ(field(2, 1, 0xC0, 20, 29), "1.25");
     EXPECT_EQ(field(2, 1, 0xC0, 73, 93), "HW_CONF = 0x80013");
     EXPECT_EQ(field(3, 1, 0xC0, 73, 93), "DRIVE_ID = 0x77");
 }

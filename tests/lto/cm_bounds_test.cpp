@@ -106,7 +106,8 @@ void whole(const u_int8 *page, size_t, pfvv sink)
 }
 
 // A vendor page dumps its page length, or the bytes available when fewer and
-// then the notice; without the length field it dumps nothing. Only 180h-184h
+// then the notice; without the length field, or with a length of 0, it dumps
+// nothing. Only 180h-184h
 // and 200h have an owner line.
 TEST(CmBounds, VendorPageDumps)
 {
@@ -124,6 +125,7 @@ TEST(CmBounds, VendorPageDumps)
         {whole<lto_cm_decode_mechspec_page>, 0x182, 64, 80, 64, {kSep, p2, kSep}},
         {whole<lto_cm_decode_mechspec_page>, 0x185, 64, 80, 64, {kSep, kSep}},
         {whole<lto_cm_decode_appspec_page>, 0x200, 64, 80, 64, {kSep, app, kSep}},
+        {whole<lto_cm_decode_appspec_page>, 0x200, 0, 80, 0, {kSep, app, kSep}},  // no empty text
         {ltolib::cm_decode_mechspec_page, 0x181, 0xFFFF, 100, 100, {kSep, p1, kSep}},
         {ltolib::cm_decode_mechspec_page, 0x181, 0xFFFF, 4, 4, {kSep, p1, kSep}},
         {ltolib::cm_decode_mechspec_page, 0x181, 0xFFFF, 3, 0, {kSep, p1, kSep}},

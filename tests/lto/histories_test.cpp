@@ -230,8 +230,9 @@ TEST(LtoInterfaceLogs, HistoriesAndConfigurations)
     initiators[0] = "00010F08";  // DT, period 0Fh, offset 08h: it has talked
     initiators[1] = "00080000";
     initiators[2] = "00060000";
-    const std::string talked = " 100:F:8:1 000:0:0:1 011:0:0:1" +
-                               join(Tokens(13, "000:0:0:0"), " ").insert(0, " ");
+    initiators[3] = "00020000";  // wide only
+    const std::string talked = " 100:F:8:1 000:0:0:1 011:0:0:1 010:0:0:1" +
+                               join(Tokens(12, "000:0:0:0"), " ").insert(0, " ");
     // A cut payload or initiator list counts its entry and ends the parse.
     EXPECT_EQ(parse(lto_deasciify_aci_cmdhistory, "2 F4240 1 6 3 44 A B C D E F  1 0 2 1 3 4 AB CD"),
               (Lines{"2", "1 000:00:00.000000 t2 u1 p3 s4 ABCD00000000",

@@ -41,6 +41,10 @@ TEST_F(Probe, LtoAnswers)
          {kDensities, kDensities, kDensities, kRequestSense, kDensities}},
         {"refused twice", "override = 44 times=2 status=2 sense=700005000000000A0000000020000000\n", 0,
          {kDensities, kRequestSense, kDensities}},
+        // NOT READY with a driver error code beside the sense flag: its sense
+        // counts, not the ILLEGAL REQUEST the handle held before.
+        {"not ready beside a driver code", "override = 44 status=2 driver=0x0C sense=700002000000000A0000000004010000\n",
+         0, {kDensities}},
         {"not ready: no second try", "override = 44 status=2 sense=700002000000000A0000000004010000\n", 0,
          {kDensities}},
         // The sense byte is compared whole: NOT READY with ILI set is tried again.

@@ -283,6 +283,7 @@ TEST_F(Commands, RefusedRequestsSendNothing)
     // clang-format off
     const std::vector<std::function<int32()>> refused = {
         [&] { return scsi_request_sense(d, b, -1); },
+        [&] { return scsi_read_block_limits(d, b, -1); },
         [&] { return scsi_read(d, b, -1); },
         [&] { return scsi_write(d, b, -5); },
         [&] { return scsi_evpd_inquiry(d, 0, 0, b, -1); },
@@ -365,6 +366,44 @@ TEST_F(Commands, LogSenseBeyondSixteenBitsGetsOnlyTheLowHalf)
     std::vector<unsigned char> buf(0x10020);
     EXPECT_EQ(scsi_ext_log_sense(&drv, 1, 0x31, buf.data(), 0x10020), 0x20);
     EXPECT_EQ(kvemu::to_hex(kvemu::node(0)->commands.back().cdb.data(), 10), "4D 00 71 00 00 00 01 00 20 00");
+}
+
+// READ BLOCK LIMITS asks the drive for its six bytes whatever the length, and
+// stores no more of them than the length: bytes past it keep their fill.
+TEST_F(Commands, ReadBlockLimitsStoresAtMostTheLength)
+{
+    const struct {
+        const char *reply;  // nullptr: the drive refuses the command
+        int32 length;
+        bool buffer;
+        int32 result;
+        const char *stored;
+        int32 moved;
+    } cases[] = {
+        {"01 00 10 00 02 00", 1, true, 1, "01", 6},
+        {"01 00 10 00 02 00", 2, true, 2, "01 00", 6},
+        {"01 00 10 00 02 00", 6, true, 6, "01 00 10 00 02 00", 6},
+        {"01 00 10 00 02 00", 100, true, 6, "01 00 10 00 02 00", 6},
+        {"01 00 10 00 02 00", 0, true, 0, "", 6},
+        {"01 00 10 00 02 00", 6, false, 0, "", 6},
+        {"01 02 03 04", 6, true, 4, "01 02 03 04", 4},
+        {nullptr, 6, true, -1, "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.reply ? c.reply : "refused") + " into " + std::to_string(c.length));
+        open_bus(kBus + (c.reply ? bus_text::keys({{"reply.05", c.reply}}) : ""));
+        constexpr size_t kGuard = 8;
+        std::vector<unsigned char> buf(static_cast<size_t>(std::min(c.length, 6)) + kGuard, 0xEE);
+        EXPECT_EQ(scsi_read_block_limits(&drv, c.buffer ? buf.data() : nullptr, c.length), c.result);
+        const size_t n = std::string(c.stored).size() / 3 + (*c.stored ? 1 : 0);
+        EXPECT_EQ(kvemu::to_hex(buf.data(), n), c.stored);
+        EXPECT_TRUE(std::all_of(buf.begin() + static_cast<long>(n), buf.end(),
+                                [](unsigned char v) { return v == 0xEE; }));
+        EXPECT_EQ(drv.actual_data_length, c.moved);
+        const kvemu::Command &cmd = kvemu::node(0)->commands.back();
+        EXPECT_EQ(kvemu::to_hex(cmd.cdb.data(), cmd.cdb.size()), "05 00 00 00 00 00");
+        EXPECT_EQ(cmd.dxfer_len, 6u);
+    }
 }
 
 TEST_F(Commands, RequestBlockAddressReturnsTheAddress)

@@ -146,6 +146,13 @@ TEST_F(Logging, LevelsDecideWhatIsWritten)
     scsi_log_cmd(inquiry(0, 0x42, 0xFF));
     scsi_log(&drv, "Sys", "hidden");
     EXPECT_EQ(text().size(), before);
+    // Nor is the callback called for it.
+    received.clear();
+    scsi_set_logging_fn(collect);
+    scsi_log_cmd(inquiry(0, 0x42, 0xFF));
+    scsi_log(&drv, "Sys", "hidden");
+    scsi_set_logging_fn(nullptr);
+    EXPECT_TRUE(received.empty());
 
     // A handle without a stream and no callback logs nothing rather than crash.
     scsi_configure_logging(&drv, nullptr, LOG_EVERYTHING);

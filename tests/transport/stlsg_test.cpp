@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <scsi/sg.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -403,7 +404,8 @@ TEST_F(Transport, EveryReaderSeesTheSameDevicesThroughEitherSource)
 // and the search goes on: device 1:0:4:0 with node sg0 (type 1, on adapter
 // host1, unless the case says otherwise) is listed ahead of a sound
 // 1:1:4:0 with node sg1, so sg0 opens only when its device is taken. Alone,
-// sg1 is not listed.
+// sg1 is not listed. The address looked up is 1:4:0 unless the case says
+// otherwise.
 TEST_F(Transport, SysfsDevicesThatDoNotReadAsNodesMatchNothing)
 {
     using Text = std::optional<std::string>;
@@ -412,6 +414,7 @@ TEST_F(Transport, SysfsDevicesThatDoNotReadAsNodesMatchNothing)
         kvemu::SysfsEntry entry;
         const char *opens;  // "": nothing
         bool alone = false;
+        int host = 1, target = 4, lun = 0;
     };
     const Text device = std::string("1:0:4:0"), node = std::string("sg0"), one = std::string("1\n"),
                host = std::string("host1");
@@ -455,6 +458,14 @@ TEST_F(Transport, SysfsDevicesThatDoNotReadAsNodesMatchNothing)
         {"type of 31 bytes", with_type("1" + std::string(30, ' ')), sg0},
         {"type of 32 bytes, perhaps cut", with_type("1" + std::string(31, ' ')), sg1},
         {"adapter not in sysfs", {device, node, one, std::nullopt}, "", true},
+        {"two nodes, the lower stands", {device, std::string("sg3"), one, host, {"sg1"}}, sg1, true},
+        {"every number at the int limit",
+         {std::string("2147483647:2147483647:2147483647:2147483647"), node, one, std::string("host2147483647")},
+         sg0,
+         true,
+         INT_MAX,
+         INT_MAX,
+         INT_MAX},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,9 +477,10 @@ TEST_F(Transport, SysfsDevicesThatDoNotReadAsNodesMatchNothing)
             entries.push_back({std::string("1:1:4:0"), std::string("sg1"), one, host});
         kvemu::set_sysfs_entries(entries);
         CaptureStderr();
-        int32 rc = open_at(1, 4);
+        int32 rc = open_at(c.host, c.target, c.lun);
         EXPECT_EQ(GetCapturedStderr(), "");
-        EXPECT_EQ(rc, *c.opens == '\0' || c.alone ? -1 : 0);
+        const std::string opens = c.opens;
+        EXPECT_EQ(rc, opens.empty() || opens.find("failed") != std::string::npos ? -1 : 0);
         EXPECT_EQ(kvemu::trace(), *c.opens ? Strings{c.opens} : Strings{});
         scsi_close_device(&drv);
         kvemu::unload_bus();
@@ -767,11 +779,14 @@ TEST_F(Transport, OutcomeMapping)
         {"resid=-5", 96, 0x00, 0x00, 96},
         {"resid=1000", 0, 0x00, 0x00, 0},
         {"resid=40 status=8", -1, 0x00, 0x08, 56},
-        // A driver code beside the sense flag fails the command, whatever the
-        // status byte says; what moved is what the residue leaves.
+        // A driver code beside the sense flag fails a command whose status
+        // byte reads GOOD; what moved is what the residue leaves. Any other
+        // status byte is the drive's answer and stands.
         {"driver=0x06", -1, 0x01, 0xFF, 96},
         {"driver=0x06 resid=96", -1, 0x01, 0xFF, 0},
-        {"driver=0x0E status=2", -1, 0x01, 0xFF, 96},
+        {"driver=0x0E status=2", -1, 0x00, 0x02, 96},
+        {"driver=0x06 status=8", -1, 0x00, 0x08, 96},
+        {"driver=0x04 status=0x18 resid=50", -1, 0x00, 0x18, 46},
         {"driver=0x01", -1, 0xFF, 0xFF, 96},
         {"driver=0x04 resid=50", -1, 0xFF, 0xFF, 46},
         {"driver=0x07", -1, 0xFF, 0xFF, 96},
@@ -856,6 +871,43 @@ TEST_F(Transport, SenseFieldsChangeOnlyOnCheckConditionWithSense)
     }
     EXPECT_EQ(tur(), 0);
     EXPECT_EQ(drv.sense_byte, 0x03);
+}
+
+// Driver byte 0Ch (sense written, and an error code) on a CHECK CONDITION
+// keeps the drive's status and its sense; on a status byte that reads GOOD it
+// fails the command and the sense fields keep what an earlier command left.
+TEST_F(Transport, DriverCodeBesideCheckConditionKeepsTheSense)
+{
+    const std::string attention = "70000600000000"
+                                  "0A000000002900"
+                                  "0000003C";
+    struct Case {
+        const char *status;
+        u_int8 driver_status, scsi_status, sense_length, sense_byte, drive_error;
+        u_int16 addl_sense;
+    };
+    const Case cases[] = {
+        {"2", 0x00, 0x02, 18, 0x06, 0x3C, 0x2900},
+        {"0", 0xFF, 0xFF, 5, 0x55, 0x55, 0x5555},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        open_tape("override = 00 host=0 driver=0x0C status=" + std::string(c.status) + " sense=" + attention +
+                  "\n");
+        drv.sense_length = 5;
+        drv.sense_byte = drv.drive_error = 0x55;
+        drv.addl_sense = 0x5555;
+        EXPECT_EQ(run({0, 0, 0, 0, 0, 0}, nullptr, 0, NO_TRANSFER), -1);
+        EXPECT_EQ(drv.driver_status, c.driver_status);
+        EXPECT_EQ(drv.scsi_status, c.scsi_status);
+        EXPECT_EQ(drv.actual_data_length, 0);
+        EXPECT_EQ(drv.sense_length, c.sense_length);
+        EXPECT_EQ(drv.sense_byte, c.sense_byte);
+        EXPECT_EQ(drv.drive_error, c.drive_error);
+        EXPECT_EQ(drv.addl_sense, c.addl_sense);
+        scsi_close_device(&drv);
+        kvemu::unload_bus();
+    }
 }
 
 TEST_F(Transport, SenseLengthClaimIsBoundedByTheSenseBuffer)
