@@ -162,6 +162,11 @@ TEST_F(KvRom, RejectedOptionsPrintTheUsageText)
         {{"-d", long_path}, 7, "", "XML file path longer than 511 characters"},
         {{"--upgrade=" + long_path}, 7, "", "XML file path longer than 511 characters"},
         {{"-d", std::string(512, 'p')}, 7, "", "XML file path longer than 511 characters"},
+        // An argument that is no option: a forgotten -u would otherwise flash every drive.
+        {{"plan.xml"}, 7, "", "kv_rom: unexpected argument 'plan.xml'\n"},
+        {{"-a", "extra"}, 7, "", "kv_rom: unexpected argument 'extra'\n"},
+        {{"-d", "a.xml", "--", "-s"}, 7, "", "kv_rom: unexpected argument '-s'\n"},
+        {{"-h", "x\x1b"}, 7, "", "kv_rom: unexpected argument 'x\\x1B'\n"},
     };
     for (const auto &c : cases) {
         std::string shown;
