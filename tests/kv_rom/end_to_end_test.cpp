@@ -454,6 +454,45 @@ TEST_F(KvRom, APlanThatCannotBeWrittenEndsInFlashFailure)
     }
 }
 
+// What a configuration line names decides what each LTO drive (sg0, sg1) of a
+// plan is sent; the DDS drive's line stays as it is.
+TEST_F(KvRom, ConfigurationLinesEndToEnd)
+{
+    ASSERT_EQ(run({"-d", "plan.xml"}).status, 0);
+    const std::string plan = read_file(dir_ + "/plan.xml");
+    const struct {
+        const char *what;
+        std::string lto_line;
+        const char *action;  // of both LTO drives in the plan
+        bool flashed;
+    } cases[] = {
+        // Cut at the NUL, the name would pass the check of a hand-edited
+        // downgrade, to version 0.
+        {"NUL in the name", std::string("5A01|LTO5.BIN\0_V2|2.10\n", 24), "downgrade", false},
+        {"254 characters and CR LF", "5A01|lto5.bin|2.00" + std::string(236, ' ') + "\r\n", "upgrade", true},
+        {"254 characters and LF", "5A01|lto5.bin|2.00" + std::string(236, ' ') + "\n", "upgrade", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string edited = plan;
+        const std::string upgrade = "<action value=\"upgrade\"/>";
+        const std::string action = std::string("<action value=\"") + c.action + "\"/>";
+        for (size_t at = 0; (at = edited.find(upgrade, at)) != std::string::npos; at += action.size())
+            edited.replace(at, upgrade.size(), action);
+        write_file(dir_ + "/plan.xml", edited);
+        write_file(dir_ + "/fwimage/firmware.cfg", c.lto_line + "80003|dat160.bin|3.00\n");
+        Outcome r = run({"-s", "-u", "plan.xml"});
+        EXPECT_EQ(r.status, c.flashed ? 0 : 7) << r.log;
+        const std::string refused =
+            "Error: No firmware image configured for Drive ID 0x005a01; nothing sent.\n";
+        EXPECT_EQ(r.log.find(refused + refused) != std::string::npos, !c.flashed) << r.log;
+        for (const char *node : {"sg0", "sg1"}) {
+            EXPECT_EQ(r.trace.find(std::string("cmd ") + node + " 3B") != std::string::npos, c.flashed) << node;
+            EXPECT_EQ(r.trace.find(std::string("cmd ") + node + " 16") != std::string::npos, c.flashed) << node;
+        }
+    }
+}
+
 // A file the tool reads that is a link to a device node is refused before the
 // node is opened (a tape node rewinds when closed). The node, sg5, is one no
 // scan opens (LUN 1).
