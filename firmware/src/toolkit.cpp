@@ -85,11 +85,13 @@ public:
             path_.clear();
             return;
         }
-        // The file keeps the mode it had, or gets the one a new file would.
+        // The file keeps the permission bits it had, or gets those a new file
+        // would. Set-user-ID, set-group-ID and sticky bits are not carried over:
+        // a file the tool writes is no program.
         struct stat old {};
         mode_t mode;
         if (stat(beside.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
+            mode = old.st_mode & 0777;
         } else {
             mode_t mask = umask(0);
             umask(mask);

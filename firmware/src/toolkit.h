@@ -45,9 +45,10 @@ struct TemporaryWrite {
 
 // Puts a file at `path` that `write` writes at the path it is handed; `write`
 // returns true once the file is whole. A regular file, or a new one, is written
-// as a hidden temporary beside it (".kv_rom." and six characters) with the mode
-// of the file it replaces, else that of a new file, and renamed into place once
-// synced, so a failure leaves the file there was and no temporary. A symbolic
+// as a hidden temporary beside it (".kv_rom." and six characters) with the
+// permission bits (0777) of the file it replaces, else those of a new file,
+// and renamed into place once synced, so a failure leaves the file there was
+// and no temporary. A symbolic
 // link is followed to the file it leads to, unless it lies in a sticky,
 // world-writable directory and belongs to neither the caller nor the
 // directory's owner (refused_link: nothing is written). Anything else (a

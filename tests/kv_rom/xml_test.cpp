@@ -365,12 +365,61 @@ TEST_F(XmlFile, ANewPlanThroughADanglingLinkAndUnderAUmask)
     ASSERT_EQ(symlink("later.xml", "link.xml"), 0);  // the link stays, its file gets the plan
     const mode_t mask = umask(027);
     EXPECT_EQ(WriteToXml("link.xml", table_.data()), 0);
-    umask(mask);
+    // Each new plan gets the mode the umask leaves, and the umask stays.
+    EXPECT_EQ(WriteToXml("first.xml", table_.data()), 0);
+    EXPECT_EQ(WriteToXml("second.xml", table_.data()), 0);
+    EXPECT_EQ(umask(mask), 027u);
     struct stat st {};
     ASSERT_EQ(lstat("link.xml", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(stat("later.xml", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const char *name : {"later.xml", "first.xml", "second.xml"}) {
+        ASSERT_EQ(stat(name, &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    }
+}
+
+// A plan written over keeps the permission bits of the one it replaces, but
+// never a set-user-ID, set-group-ID or sticky bit.
+TEST_F(XmlFile, APlanKeepsOnlyThePermissionBitsOfTheOneItReplaces)
+{
+    add(0x5A01, "ULTRIUM 5", 0, 1, 0, 1.5, 2, "upgrade");
+    const mode_t cases[][2] = {{0777, 0777}, {01777, 0777}, {04755, 0755}, {07755, 0755}, {02640, 0640}};
+    for (const auto &[before, after] : cases) {
+        SCOPED_TRACE(before);
+        write_file("plan.xml", "earlier");
+        ASSERT_EQ(chmod("plan.xml", before), 0);
+        EXPECT_EQ(WriteToXml("plan.xml", table_.data()), 0);
+        struct stat st {};
+        ASSERT_EQ(stat("plan.xml", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, after);
+        EXPECT_NE(read_file("plan.xml"), "earlier");
+    }
+}
+
+// A chain of links at the end of the path is followed as far as the kernel
+// would follow it (40 links) and no further: past it nothing is written.
+TEST_F(XmlFile, AChainOfLinksIsFollowedAsFarAsTheKernelWould)
+{
+    add(0x5A01, "ULTRIUM 5", 0, 1, 0, 1.5, 2, "upgrade");
+    for (const int links : {40, 41}) {
+        SCOPED_TRACE(links);
+        (void)!std::system("rm -f l* plan.xml");
+        write_file("plan.xml", "earlier");
+        for (int i = 0; i < links; ++i)
+            ASSERT_EQ(symlink(i + 1 < links ? ("l" + std::to_string(i + 1)).c_str() : "plan.xml",
+                              ("l" + std::to_string(i)).c_str()),
+                      0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(WriteToXml("l0", table_.data()), links <= 40 ? 0 : 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  links <= 40 ? ""
+                              : "An error occurred during creation of output transcoder. Msg is:\n"
+                                "unable to create 'l0': Too many levels of symbolic links\n");
+        EXPECT_EQ(read_file("plan.xml") == "earlier", links > 40);
+        struct stat st {};
+        ASSERT_EQ(lstat("l0", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
 }
 
 // A plan that cannot be synced is not put in place: the earlier one stays
