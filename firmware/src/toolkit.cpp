@@ -19,8 +19,12 @@ constexpr int kMaxLinks = 40;
 // The kernel's rule for links in shared directories: a link in a sticky,
 // world-writable directory is followed only when it belongs to the caller or
 // to the directory's owner, so that another user cannot point the file at one
-// of ours. It is applied here whatever the kernel is set to, since the file is
-// put in place by a rename that never follows the link.
+// of ours. The links at the end of the path are followed here, not by the
+// kernel (the file is put in place by a rename, which never follows a link),
+// so each of them is judged here, whatever the kernel is set to. A link among
+// the path's directories is followed by the kernel in every call that passes
+// it, and falls under the kernel's own setting (fs.protected_symlinks) as it
+// does for any program.
 bool may_follow(const std::string &link, const struct stat &st)
 {
     const size_t slash = link.rfind('/');

@@ -294,11 +294,14 @@ int serialise(DOMDocument *doc, const char *xmlfile)
     case TemporaryWrite::not_renamed:
         report_system_error("unable to put the file in place of", w.target, w.error);
         break;
-    case TemporaryWrite::refused_link:
-        _log(("Error: XML file " + firmware::shown(xmlfile) +
-              " leads through a link another user owns in a shared directory; not written.\n")
-                 .c_str());
+    case TemporaryWrite::refused_link: {
+        // The writer's messages go to standard error; this one to the log too.
+        const std::string why = "Error: XML file " + firmware::shown(xmlfile) +
+                                " leads through a link another user owns in a shared directory; not written.\n";
+        _log(why.c_str());
+        std::fputs(why.c_str(), stderr);
         break;
+    }
     }
     return 1;
 }

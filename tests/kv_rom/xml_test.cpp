@@ -491,13 +491,15 @@ TEST_F(XmlFile, APlanLinkAnotherUserMadeInASharedDirectoryIsRefused)
         if (lchown(c.through_mine ? "shared/theirs" : "shared/plan.xml", c.link_owner, c.link_owner) != 0 ||
             chown("shared", c.dir_owner, c.dir_owner) != 0 || chmod("shared", c.dir_mode) != 0)
             continue;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(WriteToXml("shared/plan.xml", table_.data()), c.refused ? 1 : 0);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(read_file("victim") == "a file of the system\n", c.refused);
-        EXPECT_EQ(read_file("Component.log"),
-                  c.refused
-                      ? "Error: XML file shared/plan.xml leads through a link another user owns in a shared "
-                        "directory; not written.\n"
-                      : "");
+        const std::string refusal = c.refused ? "Error: XML file shared/plan.xml leads through a link another "
+                                                "user owns in a shared directory; not written.\n"
+                                              : "";
+        EXPECT_EQ(read_file("Component.log"), refusal);
+        EXPECT_EQ(said, refusal);
     }
 }
 
