@@ -1,7 +1,9 @@
 // String operations, number conversions, the log file and the directory creator.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "stringhelper.h"
 #include "kvemu.h"
 #include "scratch.h"
+#include "system_faults.h"
 
 namespace {
 
@@ -210,14 +213,34 @@ TEST_F(LogFile, UnopenableFileIsReportedOnConsole)
 }
 
 // A full disk takes the open and refuses the bytes: each message lost says so
-// once, like one that found no file; an empty message loses nothing.
+// once, like one that found no file; an empty message loses nothing. The full
+// device is one made here, and, where none can be, writes to the log file are
+// refused by a filter of the process's own system calls.
 TEST_F(LogFile, AMessageTheDiskRefusesIsReportedOnConsole)
 {
-    kvemu::redirect_path("/var/vxt/Component.log", "/dev/full");
-    testing::internal::CaptureStdout();
-    _log("lost\n");
-    _log("");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to open and write to log file.\n");
+    const std::string full = dir_ + "/full";
+    const bool node = system_faults::make_full_device(full);
+    int ran = 0;
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "writes refused by a filter" : "a full device");
+        if (!filtered && !node)
+            continue;  // no device node can be made here
+        const int status = system_faults::in_child([&] {
+            if (filtered && !system_faults::fail_call(__NR_write, ENOSPC, 3))
+                return 2;
+            kvemu::redirect_path("/var/vxt/Component.log", filtered ? path_ : full);
+            testing::internal::CaptureStdout();
+            _log("lost\n");
+            _log("");
+            return testing::internal::GetCapturedStdout() == "Unable to open and write to log file.\n" ? 0 : 1;
+        });
+        if (status == 2)
+            continue;  // no filter either
+        EXPECT_EQ(status, 0);
+        ++ran;
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "neither a device node nor a filter of system calls can be made here";
 }
 
 TEST_F(LogFile, AFifoWithoutReaderIsReportedNotWaitedFor)

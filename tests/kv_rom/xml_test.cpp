@@ -2,9 +2,6 @@
 // of good and of hostile files.
 #include <gtest/gtest.h>
 
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -23,6 +20,7 @@
 #include "logfile.h"
 #include "xml.h"
 #include "scratch.h"
+#include "system_faults.h"
 
 using scratch::exists;
 using scratch::read_file;
@@ -430,30 +428,18 @@ TEST_F(XmlFile, AFailedSyncKeepsTheEarlierPlan)
     add(0x5A01, "ULTRIUM 5", 0, 1, 0, 1.5, 2, "upgrade");
     ASSERT_EQ(WriteToXml("plan.xml", table_.data()), 0);
     const std::string earlier = read_file("plan.xml");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        sock_filter code[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog filter = {sizeof code / sizeof code[0], code};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
-            _exit(2);
+    const int status = system_faults::in_child([this] {
+        if (!system_faults::fail_call(__NR_fsync, EIO))
+            return 2;
         testing::internal::CaptureStderr();
         table_[0].ProductID[0] = 'X';
         const int rc = WriteToXml("plan.xml", table_.data());
         const std::string err = testing::internal::GetCapturedStderr();
-        _exit(rc == 1 && err.find("in place of 'plan.xml': Input/output error\n") != std::string::npos ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        return rc == 1 && err.find("in place of 'plan.xml': Input/output error\n") != std::string::npos ? 0 : 1;
+    });
+    if (status == 2)
         GTEST_SKIP() << "system calls cannot be filtered here";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file("plan.xml"), earlier);
     EXPECT_NE(std::system("ls -A | grep -qvx plan.xml"), 0) << "a file besides the plan";
 }
