@@ -581,31 +581,39 @@ namespace {
 TEST(InstallState, SummarisesInstalledAgainstConfiguredVersions)
 {
     struct {
-        const char *bus;
-        const char *config;  // null: no configuration file
+        std::vector<const char *> firmware;  // one drive 5A01 each, at targets 1, 2, ...
+        const char *config;                  // null: no configuration file
         ZIZEDE_INSTALLSTATE state;
     } cases[] = {
-        {"", "5A01|a.bin|2.0\n", ZIZEDE_NOTINSTALLED_NOTNEEDED},
-        {"firmware = 1.50\n", nullptr, ZIZEDE_STATEUNKNOWN},
-        {"firmware = 1.50\n", "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDOLDER},
-        {"firmware = 2.50\n", "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDNEWER},
-        {"firmware = 2.00\n", "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDSAME},
-        {"firmware = 2.00\n", "7777|a.bin|2.0\n", ZIZEDE_STATEUNKNOWN},
+        {{}, "5A01|a.bin|2.0\n", ZIZEDE_NOTINSTALLED_NOTNEEDED},
+        {{"1.50"}, nullptr, ZIZEDE_STATEUNKNOWN},
+        {{"1.50"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDOLDER},
+        {{"2.50"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDNEWER},
+        {{"2.00"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDSAME},
+        {{"2.00"}, "7777|a.bin|2.0\n", ZIZEDE_STATEUNKNOWN},
+        // One drive behind is enough, whichever the scan finds first.
+        {{"1.50", "2.50"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDOLDER},
+        {{"2.50", "1.50"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDOLDER},
     };
     for (const auto &c : cases) {
+        std::string bus;
+        for (size_t i = 0; i < c.firmware.size(); ++i)
+            bus += bus_text::device({{"host", 0},
+                                     {"target", i + 1},
+                                     {"model", "kv_lto"},
+                                     {"drive_id", "5A01"},
+                                     {"firmware", c.firmware[i]}});
+        SCOPED_TRACE(bus + (c.config ? c.config : "(no configuration)"));
         scratch::Dir dir(true);
         if (c.config) {
             ASSERT_EQ(mkdir("fwimage", 0755), 0);
             write_file("fwimage/firmware.cfg", c.config);
         }
-        std::string bus;
-        if (*c.bus)
-            bus = bus_text::device({{"host", 0}, {"target", 1}, {"model", "kv_lto"}, {"drive_id", "5A01"}}) +
-                  c.bus;
         kvemu::load_bus_text(bus);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(get_installstate(), c.state) << c.bus << (c.config ? c.config : "(none)");
+        const ZIZEDE_INSTALLSTATE state = get_installstate();
         testing::internal::GetCapturedStdout();
+        EXPECT_EQ(state, c.state);
         kvemu::unload_bus();
     }
 }
