@@ -556,7 +556,7 @@ int ReadFromXml(const char *xmlfile, driveinfo *lst_drive)
     if (!read_plan_file(xmlfile, text))
         return 1;
     if (const char *why = refusal(text.data(), text.size())) {
-        _log(("Error: XML file " + std::string(xmlfile) + " " + why + "; not read.\n").c_str());
+        _log(("Error: XML file " + firmware::shown(xmlfile) + " " + why + "; not read.\n").c_str());
         return 1;
     }
     return parse_plan(text.data(), text.size(), lst_drive);

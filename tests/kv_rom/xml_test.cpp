@@ -510,9 +510,14 @@ TEST_F(XmlFile, TooLargeOrDoctypeIsRefusedUnreadWithALogLine)
     write_file("dtd.xml", "<?xml version=\"1.0\"?><!DOCTYPE r><r><devices><device/></devices></r>");
     EXPECT_EQ(read("dtd.xml"), 1);
     EXPECT_EQ(records(), 0);
+    // A path that would forge a log line of its own is shown with escapes.
+    write_file("dtd.xml\nResult : Success no reboot", read_file("dtd.xml"));
+    EXPECT_EQ(read("dtd.xml\nResult : Success no reboot"), 1);
     const std::string log = read_file("Component.log");
     EXPECT_EQ(log, "Error: XML file past.xml is larger than 65536 bytes; not read.\n"
-                   "Error: XML file dtd.xml holds a document type declaration; not read.\n");
+                   "Error: XML file dtd.xml holds a document type declaration; not read.\n"
+                   "Error: XML file dtd.xml\\x0AResult : Success no reboot holds a document type "
+                   "declaration; not read.\n");
 
     // The reader over a buffer keeps the same limits and logs nothing.
     for (const char *name : {"at.xml", "past.xml", "dtd.xml"}) {
