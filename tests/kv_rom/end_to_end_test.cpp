@@ -5,12 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -95,10 +93,8 @@ protected:
     }
 
     // Runs kv_rom in the scratch directory (it works relative to it: fwimage/...)
-    // with a clean environment that puts it under the emulator; `prepare`, when
-    // given, runs first in the child process that becomes the shell (false:
-    // exit status 125, nothing run).
-    Outcome run(const std::vector<std::string> &args, bool (*prepare)() = nullptr)
+    // with a clean environment that puts it under the emulator.
+    Outcome run(const std::vector<std::string> &args)
     {
         std::string cmd = "cd '" + dir_ + "' && env -i LD_PRELOAD=" + kPreload +
                           " KVEMU_BUS=bus.ini KVEMU_TRACE=trace.txt KVEMU_LOGFILE=Component.log"
@@ -106,19 +102,9 @@ protected:
                           kBinary;
         for (const auto &a : args)
             cmd += " '" + a + "'";
-        cmd += " >stdout.txt 2>stderr.txt";
+        int w = std::system((cmd + " >stdout.txt 2>stderr.txt").c_str());
         Outcome r;
-        if (prepare) {
-            r.status = system_faults::in_child([&cmd, prepare] {
-                if (!prepare())
-                    return 125;
-                execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
-                return 127;
-            });
-        } else {
-            const int w = std::system(cmd.c_str());
-            r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-        }
+        r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
         r.out = read_file(dir_ + "/stdout.txt");
         r.err = read_file(dir_ + "/stderr.txt");
         r.log = read_file(dir_ + "/Component.log");
@@ -455,40 +441,29 @@ TEST_F(KvRom, RoadsStopAtTheFirstFailure)
 }
 
 // A plan that does not reach the disk in whole is no plan written. The full
-// device is one made here, never the host's; a FIFO whose writes a filter of
-// kv_rom's own system calls refuses stands in for it where none can be made.
+// device is one made here, never the host's, and stays what it was.
 TEST_F(KvRom, APlanThatCannotBeWrittenEndsInFlashFailure)
 {
     const bool node = system_faults::make_full_device(dir_ + "/full");
-    ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
-    const int reader = open((dir_ + "/fifo").c_str(), O_RDWR | O_NONBLOCK);  // so that kv_rom never waits
-    ASSERT_GE(reader, 0);
     const struct {
         const char *path;
-        bool (*prepare)();
         std::string why;
-        mode_t kind;  // the node the path stays, 0 for none
+        mode_t kind;  // of the node the path names afterwards, 0 for none
     } cases[] = {
-        {"full", nullptr, "unable to write 'full': No space left on device\n", S_IFCHR},
-        {"fifo", [] { return system_faults::fail_call(__NR_write, ENOSPC, 3); },
-         "unable to write 'fifo': No space left on device\n", S_IFIFO},
-        {"no/dir/p.xml", nullptr, "unable to create a file beside 'no/dir/p.xml': No such file or directory\n",
-         0},
+        {"full", "unable to write 'full': No space left on device\n", S_IFCHR},
+        {"no/dir/p.xml", "unable to create a file beside 'no/dir/p.xml': No such file or directory\n", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         if (c.kind == S_IFCHR && !node)
-            continue;  // no device node can be made here
-        Outcome d = run({"-s", "-d", c.path}, c.prepare);
-        if (d.status == 125)
-            continue;  // no filter of system calls here
+            continue;  // no device node can be made here; XmlFile.AFullDeviceIsAFailure stands in
+        Outcome d = run({"-s", "-d", c.path});
         EXPECT_EQ(d.status, 7);
         EXPECT_EQ(d.out.substr(d.out.rfind("Result")), "Result : Flash Failure\n");
         EXPECT_EQ(d.err, "An error occurred during creation of output transcoder. Msg is:\n" + c.why);
         struct stat st {};
         EXPECT_EQ(lstat((dir_ + "/" + c.path).c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0, c.kind);
     }
-    close(reader);
 }
 
 // What a configuration line names decides what each LTO drive (sg0, sg1) of a

@@ -1,9 +1,7 @@
 // String operations, number conversions, the log file and the directory creator.
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -213,34 +211,18 @@ TEST_F(LogFile, UnopenableFileIsReportedOnConsole)
 }
 
 // A full disk takes the open and refuses the bytes: each message lost says so
-// once, like one that found no file; an empty message loses nothing. The full
-// device is one made here, and, where none can be, writes to the log file are
-// refused by a filter of the process's own system calls.
+// once, like one that found no file; an empty message loses nothing.
 TEST_F(LogFile, AMessageTheDiskRefusesIsReportedOnConsole)
 {
-    const std::string full = dir_ + "/full";
-    const bool node = system_faults::make_full_device(full);
-    int ran = 0;
-    for (const bool filtered : {false, true}) {
-        SCOPED_TRACE(filtered ? "writes refused by a filter" : "a full device");
-        if (!filtered && !node)
-            continue;  // no device node can be made here
-        const int status = system_faults::in_child([&] {
-            if (filtered && !system_faults::fail_call(__NR_write, ENOSPC, 3))
-                return 2;
-            kvemu::redirect_path("/var/vxt/Component.log", filtered ? path_ : full);
-            testing::internal::CaptureStdout();
-            _log("lost\n");
-            _log("");
-            return testing::internal::GetCapturedStdout() == "Unable to open and write to log file.\n" ? 0 : 1;
-        });
-        if (status == 2)
-            continue;  // no filter either
-        EXPECT_EQ(status, 0);
-        ++ran;
-    }
-    if (ran == 0)
-        GTEST_SKIP() << "neither a device node nor a filter of system calls can be made here";
+    const int tried = system_faults::with_full_targets(dir_, [](const std::string &path) {
+        kvemu::redirect_path("/var/vxt/Component.log", path);
+        testing::internal::CaptureStdout();
+        _log("lost\n");
+        _log("");
+        return testing::internal::GetCapturedStdout() == "Unable to open and write to log file.\n";
+    });
+    if (tried == 0)
+        GTEST_SKIP() << "no stand-in for a full device can be made here";
 }
 
 TEST_F(LogFile, AFifoWithoutReaderIsReportedNotWaitedFor)

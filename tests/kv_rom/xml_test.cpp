@@ -226,6 +226,23 @@ TEST_F(XmlFile, AFileCutShortIsAFailure)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A device that takes the open and refuses the bytes, as a full one does, is
+// written to as it stands, and the plan is a failure.
+TEST_F(XmlFile, AFullDeviceIsAFailure)
+{
+    add(0x5A01, "ULTRIUM 5", 0, 1, 0, 1.5, 2, "upgrade");
+    const int tried = system_faults::with_full_targets(dir_.path(), [this](const std::string &path) {
+        testing::internal::CaptureStderr();
+        const int rc = WriteToXml(path.c_str(), table_.data());
+        return rc == 1 &&
+               testing::internal::GetCapturedStderr() ==
+                   "An error occurred during creation of output transcoder. Msg is:\nunable to write '" + path +
+                       "': No space left on device\n";
+    });
+    if (tried == 0)
+        GTEST_SKIP() << "no stand-in for a full device can be made here";
+}
+
 TEST_F(XmlFile, ReaderRejectsBrokenFilesQuietly)
 {
     const std::string good = document(device_xml("0x10", "A") + device_xml("0x20", "B"));

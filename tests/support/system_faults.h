@@ -24,6 +24,15 @@ bool fail_call(long nr, int error, unsigned first_fd = 0);
 // returned), or -1 when the child did not exit.
 int in_child(const std::function<int()> &body);
 
+// Runs `check`, in a child process, on each stand-in for a full device that can
+// be made here, given its path: a full device node at dir/full, and a FIFO at
+// dir/fifo (with a reader, so no writer waits) whose writes a filter of the
+// child's own system calls refuses with ENOSPC (not under AddressSanitizer,
+// which writes to pipes of its own). Expects `check` to return true and each
+// stand-in to stay the node it was; the number of stand-ins tried comes back
+// (0: none can be made here).
+int with_full_targets(const std::string &dir, const std::function<bool(const std::string &path)> &check);
+
 }  // namespace system_faults
 
 #endif
