@@ -94,7 +94,7 @@ TEST_F(ConfigFile, EntryLines)
         // CR LF ends a line as LF does; a CR before anything else is data.
         {"line of 254 ending in CR LF", kLine254 + "\r\nB|y|2\r\n", {{0xA, "X", 1.0}, {0xB, "Y", 2.0}}},
         {"line of 254 and CR LF ending the file", kLine254 + "\r\n", {{0xA, "X", 1.0}}},
-        {"line of 254 and a CR that is data", kLine254 + "\rz\n", {{0xA, "", 1.0}, {0, "", 0.0}}},
+        {"line of 254 and a CR that is data", kLine254 + "\r7|z|3\n", {{0xA, "", 1.0}, {7, "", 3.0}}},
         // A name would stop at a NUL byte: whatever stands after it is unknown.
         {"NUL inside the name",
          std::string("5A01|lto5fw.bin\0_v2|2.10\n7|z|3\n", 31),
