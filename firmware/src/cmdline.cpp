@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "logfile.h"
+#include "toolkit.h"
 #include "xml.h"
 
 int debug_cmdline = 0;
@@ -76,6 +77,13 @@ int cmdline_linux(int argc, char **argv, int *b_silent, int *b_verbose, int *b_d
             *b_syntax_cmdline = 1;
             break;
         }
+    }
+    // An argument that is no option is most likely a path whose switch was
+    // forgotten ("kv_rom plan.xml"); ignored, it would leave the tool in mode
+    // all, which flashes every drive.
+    for (int i = optind; i < argc; ++i) {
+        std::fprintf(stderr, "%s: unexpected argument '%s'\n", prog, firmware::shown(argv[i]).c_str());
+        *b_syntax_cmdline = 1;
     }
     return 0;
 }

@@ -22,10 +22,64 @@ constexpr int kPieceChars = 254;
 using firmware::copy_field;
 using firmware::shown;
 
-// Fills one entry from its line. An entry made from a piece of a longer line,
-// or whose image name does not fit FwFile, names no image: a cut name would
-// name some other file.
-void fill_entry(driveinfo *rec, char *line, int recordnum, bool piece)
+// The file in pieces: a line of up to kPieceChars bytes before its line end
+// whole, a longer one in pieces of that size. Read byte by byte, so that a NUL
+// byte in a line is seen rather than taken for the line's end.
+class Pieces {
+public:
+    explicit Pieces(FILE *fp) : fp_(fp) {}
+    // The next piece with its newline, NUL-terminated, into buf (room for
+    // kPieceChars + 1 bytes); its length, 0 at the end of the file. A read
+    // error ends the file: the line it cut short would name the wrong image.
+    size_t next(char *buf)
+    {
+        size_t n = 0;
+        for (int c; n < kPieceChars && (c = get()) != EOF;) {
+            buf[n++] = static_cast<char>(c);
+            if (c == '\n')
+                break;
+        }
+        buf[n] = '\0';
+        return std::ferror(fp_) ? 0 : n;
+    }
+    // After a piece without its newline, whether the line goes on: not when
+    // the file ends, nor when the line end comes next, LF or CR LF (taken
+    // here). A CR alone is data, as in a line read whole. A read that failed
+    // may have hidden more of the line.
+    bool line_goes_on()
+    {
+        const int c = get();
+        if (c == EOF)
+            return std::ferror(fp_) != 0;
+        if (c == '\n')
+            return false;
+        if (c == '\r') {
+            const int after = std::getc(fp_);
+            if (after == '\n')
+                return false;
+            if (after != EOF)
+                std::ungetc(after, fp_);
+        }
+        held_ = c;
+        return true;
+    }
+
+private:
+    int get()
+    {
+        const int c = held_ != EOF ? held_ : std::getc(fp_);
+        held_ = EOF;
+        return c;
+    }
+
+    FILE *fp_;
+    int held_ = EOF;  // a byte the look-ahead took, read first by the next piece
+};
+
+// Fills one entry from its line. An entry that is a piece of a longer line or
+// comes from a line holding a NUL byte, or whose image name does not fit
+// FwFile, names no image: a cut name would name some other file.
+void fill_entry(driveinfo *rec, char *line, int recordnum, bool nameless)
 {
     if (debug_config)
         std::printf("Record %d =>\n", recordnum);
@@ -41,7 +95,7 @@ void fill_entry(driveinfo *rec, char *line, int recordnum, bool piece)
                 std::printf("\t(%d) %s\n", field, firmware::shown(tok).c_str());
             break;
         case 2:
-            if (!piece && std::strlen(tok) < sizeof rec->FwFile)
+            if (!nameless && std::strlen(tok) < sizeof rec->FwFile)
                 copy_field(rec->FwFile, tok);
             if (debug_config)
                 std::printf("\t(%d) %s\n", field, firmware::shown(tok).c_str());
@@ -124,24 +178,14 @@ int read_firmware_config_stream(FILE *fp, driveinfo *config)
 
     int recordnum = 0;
     char buf[kPieceChars + 1];
+    Pieces pieces(fp);
     bool continued = false;  // this read goes on with a line that did not fit one
-    for (;;) {
-        // Cleared so that a newline found below is one this read brought.
-        std::memset(buf, 0, sizeof buf);
-        if (!std::fgets(buf, sizeof buf, fp))
-            break;
-        bool ends_line = std::memchr(buf, '\n', kPieceChars) != nullptr;
-        // A read that stopped short of a newline and of the end filled the
-        // buffer: the line goes on unless its newline or the end comes next.
-        bool piece = continued;
-        if (!ends_line && !std::feof(fp) && !std::ferror(fp)) {
-            int next = std::getc(fp);
-            if (next != EOF) {
-                std::ungetc(next, fp);
-                piece = piece || next != '\n';
-            }
-        }
-        continued = piece && !ends_line;
+    for (size_t n; (n = pieces.next(buf)) > 0;) {
+        const bool goes_on = buf[n - 1] != '\n' && pieces.line_goes_on();
+        const bool piece = continued || goes_on;
+        continued = goes_on;
+        // The name would stop at the NUL, and what follows it is unknown.
+        const bool nul = std::memchr(buf, '\0', n) != nullptr;
         size_t len = std::strlen(buf);
         if (len > 0 && buf[len - 1] == '\n')
             buf[--len] = '\0';
@@ -157,7 +201,7 @@ int read_firmware_config_stream(FILE *fp, driveinfo *config)
         char *line = upper(trim(buf));
         driveinfo *rec = &config[recordnum];
         rec->Configured = 1;
-        fill_entry(rec, line, recordnum, piece);
+        fill_entry(rec, line, recordnum, piece || nul);
         ++recordnum;
     }
     return recordnum;

@@ -19,8 +19,12 @@ constexpr int kMaxLinks = 40;
 // The kernel's rule for links in shared directories: a link in a sticky,
 // world-writable directory is followed only when it belongs to the caller or
 // to the directory's owner, so that another user cannot point the file at one
-// of ours. It is applied here whatever the kernel is set to, since the file is
-// put in place by a rename that never follows the link.
+// of ours. The links at the end of the path are followed here, not by the
+// kernel (the file is put in place by a rename, which never follows a link),
+// so each of them is judged here, whatever the kernel is set to. A link among
+// the path's directories is followed by the kernel in every call that passes
+// it, and falls under the kernel's own setting (fs.protected_symlinks) as it
+// does for any program.
 bool may_follow(const std::string &link, const struct stat &st)
 {
     const size_t slash = link.rfind('/');
@@ -85,11 +89,13 @@ public:
             path_.clear();
             return;
         }
-        // The file keeps the mode it had, or gets the one a new file would.
+        // The file keeps the permission bits it had, or gets those a new file
+        // would. Set-user-ID, set-group-ID and sticky bits are not carried over:
+        // a file the tool writes is no program.
         struct stat old {};
         mode_t mode;
         if (stat(beside.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
+            mode = old.st_mode & 0777;
         } else {
             mode_t mask = umask(0);
             umask(mask);

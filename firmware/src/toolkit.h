@@ -45,13 +45,15 @@ struct TemporaryWrite {
 
 // Puts a file at `path` that `write` writes at the path it is handed; `write`
 // returns true once the file is whole. A regular file, or a new one, is written
-// as a hidden temporary beside it (".kv_rom." and six characters) with the mode
-// of the file it replaces, else that of a new file, and renamed into place once
-// synced, so a failure leaves the file there was and no temporary. A symbolic
-// link is followed to the file it leads to, unless it lies in a sticky,
+// as a hidden temporary beside it (".kv_rom." and six characters) with the
+// permission bits (0777) of the file it replaces, else those of a new file,
+// and renamed into place once synced, so a failure leaves the file there was
+// and no temporary. A symbolic link at the end of the path, and each link it
+// leads to, is followed to the file it names, unless it lies in a sticky,
 // world-writable directory and belongs to neither the caller nor the
-// directory's owner (refused_link: nothing is written). Anything else (a
-// device, a FIFO, a link that leads nowhere) is written to as it stands.
+// directory's owner (refused_link: nothing is written); links among the
+// path's directories are left to the kernel. Anything else (a device, a FIFO,
+// a link that leads nowhere) is written to as it stands.
 TemporaryWrite write_through_temporary(const char *path, const std::function<bool(const char *)> &write);
 
 // A fixed text field as far as its NUL, never read past the field even when the

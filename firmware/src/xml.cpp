@@ -294,11 +294,14 @@ int serialise(DOMDocument *doc, const char *xmlfile)
     case TemporaryWrite::not_renamed:
         report_system_error("unable to put the file in place of", w.target, w.error);
         break;
-    case TemporaryWrite::refused_link:
-        _log(("Error: XML file " + firmware::shown(xmlfile) +
-              " leads through a link another user owns in a shared directory; not written.\n")
-                 .c_str());
+    case TemporaryWrite::refused_link: {
+        // The writer's messages go to standard error; this one to the log too.
+        const std::string why = "Error: XML file " + firmware::shown(xmlfile) +
+                                " leads through a link another user owns in a shared directory; not written.\n";
+        _log(why.c_str());
+        std::fputs(why.c_str(), stderr);
         break;
+    }
     }
     return 1;
 }
@@ -553,7 +556,7 @@ int ReadFromXml(const char *xmlfile, driveinfo *lst_drive)
     if (!read_plan_file(xmlfile, text))
         return 1;
     if (const char *why = refusal(text.data(), text.size())) {
-        _log(("Error: XML file " + std::string(xmlfile) + " " + why + "; not read.\n").c_str());
+        _log(("Error: XML file " + firmware::shown(xmlfile) + " " + why + "; not read.\n").c_str());
         return 1;
     }
     return parse_plan(text.data(), text.size(), lst_drive);

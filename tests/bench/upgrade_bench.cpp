@@ -112,7 +112,7 @@ void BM_ToolDownload(benchmark::State &state)
         discover(discovered.get());
         read_firmware_config_file(config.get());
         std::FILE *saved = stdout;
-        stdout = std::fopen("/dev/null", "w");  // the recommendation's lines
+        stdout = std::fopen((dir.path() + "/console.txt").c_str(), "w");  // the recommendation's lines
         recommend_upgrade(discovered.get(), config.get(), list.get());
         std::fclose(stdout);
         stdout = saved;

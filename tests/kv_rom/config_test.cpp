@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,21 @@ TEST_F(ConfigFile, EntryLines)
          kLine254 + "B\n7|z|3\n",
          {{0xA, "", 1.0}, {0xB, "", 0.0}, {7, "Z", 3.0}}},
         {"line of 255 ending the file", kLine254 + "B", {{0xA, "", 1.0}, {0xB, "", 0.0}}},
+        {"line of 253 and its newline",
+         kLine254.substr(0, 253) + "\nB|y|2\n",
+         {{0xA, "X", 1.0}, {0xB, "Y", 2.0}}},
+        {"508 characters, the second half a whole entry",
+         "A|" + std::string(252, 'f') + std::string(247, ' ') + "7|z|3.0\n",
+         {{0xA, "", 0.0}, {7, "", 3.0}}},
+        // CR LF ends a line as LF does; a CR before anything else is data.
+        {"line of 254 ending in CR LF", kLine254 + "\r\nB|y|2\r\n", {{0xA, "X", 1.0}, {0xB, "Y", 2.0}}},
+        {"line of 254 and CR LF ending the file", kLine254 + "\r\n", {{0xA, "X", 1.0}}},
+        {"line of 254 and a CR that is data", kLine254 + "\r7|z|3\n", {{0xA, "", 1.0}, {7, "", 3.0}}},
+        // A name would stop at a NUL byte: whatever stands after it is unknown.
+        {"NUL inside the name",
+         std::string("5A01|lto5fw.bin\0_v2|2.10\n7|z|3\n", 31),
+         {{0x5A01, "", 0.0}, {7, "Z", 3.0}}},
+        {"NUL after the last field", std::string("5|e|9\0\n", 7), {{5, "", 9.0}}},
     };
     for (const FileCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,27 +127,75 @@ TEST_F(ConfigFile, MissingFileGivesMinusOneAndEmptyTable)
 }
 
 // A FIFO without a writer would block the reader for ever, a link to a device
-// such as /dev/zero feed it for ever: neither is a configuration.
+// such as /dev/zero feed it for ever: neither is a configuration. A link to a
+// regular file is.
 TEST_F(ConfigFile, OnlyARegularFileIsRead)
 {
     const struct {
         const char *what;
         int (*make)(const char *path);
+        int entries;  // -1: refused
     } cases[] = {
-        {"fifo", [](const char *p) { return mkfifo(p, 0600); }},
-        {"link to /dev/zero", [](const char *p) { return symlink("/dev/zero", p); }},
-        {"directory", [](const char *p) { return mkdir(p, 0755); }},
+        {"fifo", [](const char *p) { return mkfifo(p, 0600); }, -1},
+        {"link to /dev/zero", [](const char *p) { return symlink("/dev/zero", p); }, -1},
+        {"directory", [](const char *p) { return mkdir(p, 0755); }, -1},
+        {"link to a regular file", [](const char *p) { return symlink("images.cfg", p); }, 1},
     };
     ASSERT_EQ(mkdir("fwimage", 0755), 0);
+    scratch::write_file("fwimage/images.cfg", "5a01|lto5.bin|2.0\n");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.make("fwimage/firmware.cfg"), 0);
         std::memset(table_, 0xA5, sizeof table_);
         alarm(60);  // a reader that blocks ends the test program, not the run
-        EXPECT_EQ(read_firmware_config_file(table_), -1);
+        EXPECT_EQ(read_firmware_config_file(table_), c.entries);
         alarm(0);
-        expect_free_from(0);
+        if (c.entries == 1) {
+            EXPECT_EQ(table_[0].DriveID, 0x5A01u);
+            EXPECT_STREQ(table_[0].FwFile, "LTO5.BIN");
+        }
+        expect_free_from(c.entries < 0 ? 0 : c.entries);
         remove("fwimage/firmware.cfg");
+    }
+}
+
+// A stream that hands out `text` and then fails, as a disk that cannot be read.
+FILE *failing_after(std::string &text)
+{
+    cookie_io_functions_t io{};
+    io.read = [](void *cookie, char *buf, size_t size) -> ssize_t {
+        auto *rest = static_cast<std::string *>(cookie);
+        if (rest->empty()) {
+            errno = EIO;
+            return -1;
+        }
+        const size_t n = std::min(size, rest->size());
+        rest->copy(buf, n);
+        rest->erase(0, n);
+        return static_cast<ssize_t>(n);
+    };
+    return fopencookie(&text, "r", io);
+}
+
+// A line a failed read cut short could name another image: it names none.
+TEST_F(ConfigFile, AReadErrorCutsNoName)
+{
+    const FileCase cases[] = {
+        {"error in the middle of a line", "1|a|2\n5A01|LTO5.B", {{1, "A", 2.0}}},
+        {"error after a full read", "1|a|2\n" + kLine254, {{1, "A", 2.0}, {0xA, "", 1.0}}},
+    };
+    for (const FileCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rest = c.text;
+        FILE *fp = failing_after(rest);
+        ASSERT_NE(fp, nullptr);
+        ASSERT_EQ(read_firmware_config_stream(fp, table_), static_cast<int>(c.entries.size()));
+        std::fclose(fp);
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(table_[i].DriveID, c.entries[i].id) << i;
+            EXPECT_STREQ(table_[i].FwFile, c.entries[i].file) << i;
+            EXPECT_DOUBLE_EQ(table_[i].FwVersion, c.entries[i].version) << i;
+        }
     }
 }
 
@@ -175,7 +240,7 @@ TEST_F(ConfigFile, BinaryBytesGiveADefinedEntry)
     std::string text("\x01\xff|\x00zz|1\n2|\xfe\x80|3\n", 17);
     ASSERT_EQ(read(text), 2);
     EXPECT_EQ(table_[0].DriveID, 0u);
-    EXPECT_STREQ(table_[0].FwFile, "");  // the field ends at the NUL
+    EXPECT_STREQ(table_[0].FwFile, "");  // a line holding a NUL names no image
     EXPECT_EQ(table_[1].DriveID, 2u);
     EXPECT_STREQ(table_[1].FwFile, "\xfe\x80");
     EXPECT_DOUBLE_EQ(table_[1].FwVersion, 3.0);

@@ -18,6 +18,7 @@
 #include "bus_text.h"
 #include "kvemu.h"
 #include "scratch.h"
+#include "system_faults.h"
 
 using scratch::exists;
 using scratch::read_file;
@@ -162,6 +163,11 @@ TEST_F(KvRom, RejectedOptionsPrintTheUsageText)
         {{"-d", long_path}, 7, "", "XML file path longer than 511 characters"},
         {{"--upgrade=" + long_path}, 7, "", "XML file path longer than 511 characters"},
         {{"-d", std::string(512, 'p')}, 7, "", "XML file path longer than 511 characters"},
+        // An argument that is no option: a forgotten -u would otherwise flash every drive.
+        {{"plan.xml"}, 7, "", "kv_rom: unexpected argument 'plan.xml'\n"},
+        {{"-a", "extra"}, 7, "", "kv_rom: unexpected argument 'extra'\n"},
+        {{"-d", "a.xml", "--", "-s"}, 7, "", "kv_rom: unexpected argument '-s'\n"},
+        {{"-h", "x\x1b"}, 7, "", "kv_rom: unexpected argument 'x\\x1B'\n"},
     };
     for (const auto &c : cases) {
         std::string shown;
@@ -434,18 +440,68 @@ TEST_F(KvRom, RoadsStopAtTheFirstFailure)
     EXPECT_FALSE(exists(dir_ + "/x.xml"));
 }
 
-// A plan that does not reach the disk in whole is no plan written.
+// A plan that does not reach the disk in whole is no plan written. The full
+// device is one made here, never the host's, and stays what it was.
 TEST_F(KvRom, APlanThatCannotBeWrittenEndsInFlashFailure)
 {
-    const std::pair<const char *, std::string> cases[] = {
-        {"/dev/full", "unable to write '/dev/full': No space left on device\n"},
-        {"no/dir/p.xml", "unable to create a file beside 'no/dir/p.xml': No such file or directory\n"},
+    const bool node = system_faults::make_full_device(dir_ + "/full");
+    const struct {
+        const char *path;
+        std::string why;
+        mode_t kind;  // of the node the path names afterwards, 0 for none
+    } cases[] = {
+        {"full", "unable to write 'full': No space left on device\n", S_IFCHR},
+        {"no/dir/p.xml", "unable to create a file beside 'no/dir/p.xml': No such file or directory\n", 0},
     };
-    for (const auto &[path, why] : cases) {
-        Outcome d = run({"-s", "-d", path});
-        EXPECT_EQ(d.status, 7) << path;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.kind == S_IFCHR && !node)
+            continue;  // no device node can be made here; XmlFile.AFullDeviceIsAFailure stands in
+        Outcome d = run({"-s", "-d", c.path});
+        EXPECT_EQ(d.status, 7);
         EXPECT_EQ(d.out.substr(d.out.rfind("Result")), "Result : Flash Failure\n");
-        EXPECT_EQ(d.err, "An error occurred during creation of output transcoder. Msg is:\n" + why);
+        EXPECT_EQ(d.err, "An error occurred during creation of output transcoder. Msg is:\n" + c.why);
+        struct stat st {};
+        EXPECT_EQ(lstat((dir_ + "/" + c.path).c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0, c.kind);
+    }
+}
+
+// What a configuration line names decides what each LTO drive (sg0, sg1) of a
+// plan is sent; the DDS drive's line stays as it is.
+TEST_F(KvRom, ConfigurationLinesEndToEnd)
+{
+    ASSERT_EQ(run({"-d", "plan.xml"}).status, 0);
+    const std::string plan = read_file(dir_ + "/plan.xml");
+    const struct {
+        const char *what;
+        std::string lto_line;
+        const char *action;  // of both LTO drives in the plan
+        bool flashed;
+    } cases[] = {
+        // Cut at the NUL, the name would pass the check of a hand-edited
+        // downgrade, to version 0.
+        {"NUL in the name", std::string("5A01|LTO5.BIN\0_V2|2.10\n", 24), "downgrade", false},
+        {"254 characters and CR LF", "5A01|lto5.bin|2.00" + std::string(236, ' ') + "\r\n", "upgrade", true},
+        {"254 characters and LF", "5A01|lto5.bin|2.00" + std::string(236, ' ') + "\n", "upgrade", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string edited = plan;
+        const std::string upgrade = "<action value=\"upgrade\"/>";
+        const std::string action = std::string("<action value=\"") + c.action + "\"/>";
+        for (size_t at = 0; (at = edited.find(upgrade, at)) != std::string::npos; at += action.size())
+            edited.replace(at, upgrade.size(), action);
+        write_file(dir_ + "/plan.xml", edited);
+        write_file(dir_ + "/fwimage/firmware.cfg", c.lto_line + "80003|dat160.bin|3.00\n");
+        Outcome r = run({"-s", "-u", "plan.xml"});
+        EXPECT_EQ(r.status, c.flashed ? 0 : 7) << r.log;
+        const std::string refused =
+            "Error: No firmware image configured for Drive ID 0x005a01; nothing sent.\n";
+        EXPECT_EQ(r.log.find(refused + refused) != std::string::npos, !c.flashed) << r.log;
+        for (const char *node : {"sg0", "sg1"}) {
+            EXPECT_EQ(r.trace.find(std::string("cmd ") + node + " 3B") != std::string::npos, c.flashed) << node;
+            EXPECT_EQ(r.trace.find(std::string("cmd ") + node + " 16") != std::string::npos, c.flashed) << node;
+        }
     }
 }
 
@@ -500,31 +556,39 @@ namespace {
 TEST(InstallState, SummarisesInstalledAgainstConfiguredVersions)
 {
     struct {
-        const char *bus;
-        const char *config;  // null: no configuration file
+        std::vector<const char *> firmware;  // one drive 5A01 each, at targets 1, 2, ...
+        const char *config;                  // null: no configuration file
         ZIZEDE_INSTALLSTATE state;
     } cases[] = {
-        {"", "5A01|a.bin|2.0\n", ZIZEDE_NOTINSTALLED_NOTNEEDED},
-        {"firmware = 1.50\n", nullptr, ZIZEDE_STATEUNKNOWN},
-        {"firmware = 1.50\n", "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDOLDER},
-        {"firmware = 2.50\n", "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDNEWER},
-        {"firmware = 2.00\n", "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDSAME},
-        {"firmware = 2.00\n", "7777|a.bin|2.0\n", ZIZEDE_STATEUNKNOWN},
+        {{}, "5A01|a.bin|2.0\n", ZIZEDE_NOTINSTALLED_NOTNEEDED},
+        {{"1.50"}, nullptr, ZIZEDE_STATEUNKNOWN},
+        {{"1.50"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDOLDER},
+        {{"2.50"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDNEWER},
+        {{"2.00"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDSAME},
+        {{"2.00"}, "7777|a.bin|2.0\n", ZIZEDE_STATEUNKNOWN},
+        // One drive behind is enough, whichever the scan finds first.
+        {{"1.50", "2.50"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDOLDER},
+        {{"2.50", "1.50"}, "5A01|a.bin|2.0\n", ZIZEDE_INSTALLEDOLDER},
     };
     for (const auto &c : cases) {
+        std::string bus;
+        for (size_t i = 0; i < c.firmware.size(); ++i)
+            bus += bus_text::device({{"host", 0},
+                                     {"target", i + 1},
+                                     {"model", "kv_lto"},
+                                     {"drive_id", "5A01"},
+                                     {"firmware", c.firmware[i]}});
+        SCOPED_TRACE(bus + (c.config ? c.config : "(no configuration)"));
         scratch::Dir dir(true);
         if (c.config) {
             ASSERT_EQ(mkdir("fwimage", 0755), 0);
             write_file("fwimage/firmware.cfg", c.config);
         }
-        std::string bus;
-        if (*c.bus)
-            bus = bus_text::device({{"host", 0}, {"target", 1}, {"model", "kv_lto"}, {"drive_id", "5A01"}}) +
-                  c.bus;
         kvemu::load_bus_text(bus);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(get_installstate(), c.state) << c.bus << (c.config ? c.config : "(none)");
+        const ZIZEDE_INSTALLSTATE state = get_installstate();
         testing::internal::GetCapturedStdout();
+        EXPECT_EQ(state, c.state);
         kvemu::unload_bus();
     }
 }

@@ -16,6 +16,7 @@
 #include "stringhelper.h"
 #include "kvemu.h"
 #include "scratch.h"
+#include "system_faults.h"
 
 namespace {
 
@@ -213,11 +214,15 @@ TEST_F(LogFile, UnopenableFileIsReportedOnConsole)
 // once, like one that found no file; an empty message loses nothing.
 TEST_F(LogFile, AMessageTheDiskRefusesIsReportedOnConsole)
 {
-    kvemu::redirect_path("/var/vxt/Component.log", "/dev/full");
-    testing::internal::CaptureStdout();
-    _log("lost\n");
-    _log("");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to open and write to log file.\n");
+    const int tried = system_faults::with_full_targets(dir_, [](const std::string &path) {
+        kvemu::redirect_path("/var/vxt/Component.log", path);
+        testing::internal::CaptureStdout();
+        _log("lost\n");
+        _log("");
+        return testing::internal::GetCapturedStdout() == "Unable to open and write to log file.\n";
+    });
+    if (tried == 0)
+        GTEST_SKIP() << "no stand-in for a full device can be made here";
 }
 
 TEST_F(LogFile, AFifoWithoutReaderIsReportedNotWaitedFor)

@@ -2,9 +2,6 @@
 // of good and of hostile files.
 #include <gtest/gtest.h>
 
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -23,6 +20,7 @@
 #include "logfile.h"
 #include "xml.h"
 #include "scratch.h"
+#include "system_faults.h"
 
 using scratch::exists;
 using scratch::read_file;
@@ -228,6 +226,23 @@ TEST_F(XmlFile, AFileCutShortIsAFailure)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A device that takes the open and refuses the bytes, as a full one does, is
+// written to as it stands, and the plan is a failure.
+TEST_F(XmlFile, AFullDeviceIsAFailure)
+{
+    add(0x5A01, "ULTRIUM 5", 0, 1, 0, 1.5, 2, "upgrade");
+    const int tried = system_faults::with_full_targets(dir_.path(), [this](const std::string &path) {
+        testing::internal::CaptureStderr();
+        const int rc = WriteToXml(path.c_str(), table_.data());
+        return rc == 1 &&
+               testing::internal::GetCapturedStderr() ==
+                   "An error occurred during creation of output transcoder. Msg is:\nunable to write '" + path +
+                       "': No space left on device\n";
+    });
+    if (tried == 0)
+        GTEST_SKIP() << "no stand-in for a full device can be made here";
+}
+
 TEST_F(XmlFile, ReaderRejectsBrokenFilesQuietly)
 {
     const std::string good = document(device_xml("0x10", "A") + device_xml("0x20", "B"));
@@ -365,12 +380,61 @@ TEST_F(XmlFile, ANewPlanThroughADanglingLinkAndUnderAUmask)
     ASSERT_EQ(symlink("later.xml", "link.xml"), 0);  // the link stays, its file gets the plan
     const mode_t mask = umask(027);
     EXPECT_EQ(WriteToXml("link.xml", table_.data()), 0);
-    umask(mask);
+    // Each new plan gets the mode the umask leaves, and the umask stays.
+    EXPECT_EQ(WriteToXml("first.xml", table_.data()), 0);
+    EXPECT_EQ(WriteToXml("second.xml", table_.data()), 0);
+    EXPECT_EQ(umask(mask), 027u);
     struct stat st {};
     ASSERT_EQ(lstat("link.xml", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(stat("later.xml", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const char *name : {"later.xml", "first.xml", "second.xml"}) {
+        ASSERT_EQ(stat(name, &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    }
+}
+
+// A plan written over keeps the permission bits of the one it replaces, but
+// never a set-user-ID, set-group-ID or sticky bit.
+TEST_F(XmlFile, APlanKeepsOnlyThePermissionBitsOfTheOneItReplaces)
+{
+    add(0x5A01, "ULTRIUM 5", 0, 1, 0, 1.5, 2, "upgrade");
+    const mode_t cases[][2] = {{0777, 0777}, {01777, 0777}, {04755, 0755}, {07755, 0755}, {02640, 0640}};
+    for (const auto &[before, after] : cases) {
+        SCOPED_TRACE(before);
+        write_file("plan.xml", "earlier");
+        ASSERT_EQ(chmod("plan.xml", before), 0);
+        EXPECT_EQ(WriteToXml("plan.xml", table_.data()), 0);
+        struct stat st {};
+        ASSERT_EQ(stat("plan.xml", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, after);
+        EXPECT_NE(read_file("plan.xml"), "earlier");
+    }
+}
+
+// A chain of links at the end of the path is followed as far as the kernel
+// would follow it (40 links) and no further: past it nothing is written.
+TEST_F(XmlFile, AChainOfLinksIsFollowedAsFarAsTheKernelWould)
+{
+    add(0x5A01, "ULTRIUM 5", 0, 1, 0, 1.5, 2, "upgrade");
+    for (const int links : {40, 41}) {
+        SCOPED_TRACE(links);
+        (void)!std::system("rm -f l* plan.xml");
+        write_file("plan.xml", "earlier");
+        for (int i = 0; i < links; ++i)
+            ASSERT_EQ(symlink(i + 1 < links ? ("l" + std::to_string(i + 1)).c_str() : "plan.xml",
+                              ("l" + std::to_string(i)).c_str()),
+                      0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(WriteToXml("l0", table_.data()), links <= 40 ? 0 : 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  links <= 40 ? ""
+                              : "An error occurred during creation of output transcoder. Msg is:\n"
+                                "unable to create 'l0': Too many levels of symbolic links\n");
+        EXPECT_EQ(read_file("plan.xml") == "earlier", links > 40);
+        struct stat st {};
+        ASSERT_EQ(lstat("l0", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
 }
 
 // A plan that cannot be synced is not put in place: the earlier one stays
@@ -381,30 +445,18 @@ TEST_F(XmlFile, AFailedSyncKeepsTheEarlierPlan)
     add(0x5A01, "ULTRIUM 5", 0, 1, 0, 1.5, 2, "upgrade");
     ASSERT_EQ(WriteToXml("plan.xml", table_.data()), 0);
     const std::string earlier = read_file("plan.xml");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        sock_filter code[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog filter = {sizeof code / sizeof code[0], code};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
-            _exit(2);
+    const int status = system_faults::in_child([this] {
+        if (!system_faults::fail_call(__NR_fsync, EIO))
+            return 2;
         testing::internal::CaptureStderr();
         table_[0].ProductID[0] = 'X';
         const int rc = WriteToXml("plan.xml", table_.data());
         const std::string err = testing::internal::GetCapturedStderr();
-        _exit(rc == 1 && err.find("in place of 'plan.xml': Input/output error\n") != std::string::npos ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        return rc == 1 && err.find("in place of 'plan.xml': Input/output error\n") != std::string::npos ? 0 : 1;
+    });
+    if (status == 2)
         GTEST_SKIP() << "system calls cannot be filtered here";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file("plan.xml"), earlier);
     EXPECT_NE(std::system("ls -A | grep -qvx plan.xml"), 0) << "a file besides the plan";
 }
@@ -442,13 +494,15 @@ TEST_F(XmlFile, APlanLinkAnotherUserMadeInASharedDirectoryIsRefused)
         if (lchown(c.through_mine ? "shared/theirs" : "shared/plan.xml", c.link_owner, c.link_owner) != 0 ||
             chown("shared", c.dir_owner, c.dir_owner) != 0 || chmod("shared", c.dir_mode) != 0)
             continue;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(WriteToXml("shared/plan.xml", table_.data()), c.refused ? 1 : 0);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(read_file("victim") == "a file of the system\n", c.refused);
-        EXPECT_EQ(read_file("Component.log"),
-                  c.refused
-                      ? "Error: XML file shared/plan.xml leads through a link another user owns in a shared "
-                        "directory; not written.\n"
-                      : "");
+        const std::string refusal = c.refused ? "Error: XML file shared/plan.xml leads through a link another "
+                                                "user owns in a shared directory; not written.\n"
+                                              : "";
+        EXPECT_EQ(read_file("Component.log"), refusal);
+        EXPECT_EQ(said, refusal);
     }
 }
 
@@ -473,9 +527,14 @@ TEST_F(XmlFile, TooLargeOrDoctypeIsRefusedUnreadWithALogLine)
     write_file("dtd.xml", "<?xml version=\"1.0\"?><!DOCTYPE r><r><devices><device/></devices></r>");
     EXPECT_EQ(read("dtd.xml"), 1);
     EXPECT_EQ(records(), 0);
+    // A path that would forge a log line of its own is shown with escapes.
+    write_file("dtd.xml\nResult : Success no reboot", read_file("dtd.xml"));
+    EXPECT_EQ(read("dtd.xml\nResult : Success no reboot"), 1);
     const std::string log = read_file("Component.log");
     EXPECT_EQ(log, "Error: XML file past.xml is larger than 65536 bytes; not read.\n"
-                   "Error: XML file dtd.xml holds a document type declaration; not read.\n");
+                   "Error: XML file dtd.xml holds a document type declaration; not read.\n"
+                   "Error: XML file dtd.xml\\x0AResult : Success no reboot holds a document type "
+                   "declaration; not read.\n");
 
     // The reader over a buffer keeps the same limits and logs nothing.
     for (const char *name : {"at.xml", "past.xml", "dtd.xml"}) {
