@@ -309,6 +309,8 @@ sysfs.type = 4
         {"a target", [&] { return exists("/sys/bus/scsi/devices/target0:1:1"); }},
         {"the class", [&] { return exists("/sys/class/scsi_generic"); }},
         {"a node in the class", [&] { return exists("/sys/class/scsi_generic/sgx"); }},
+        {"a node's own directory", [&] { return exists("/sys/bus/scsi/devices/2:0:5:0/scsi_generic/sg0"); }},
+        {"a node a device lacks", [&] { return exists("/sys/bus/scsi/devices/2:0:5:0/scsi_generic/sg2"); }},
         // Nothing else of the real host's sysfs shows through.
         {"an adapter's files", [&] { return exists("/sys/class/scsi_host/host0/scan"); }},
         {"a device's other files", [&] { return exists("/sys/bus/scsi/devices/2:0:5:0/vendor"); }},
@@ -334,6 +336,8 @@ sysfs.type = 4
         "yes",
         "yes",
         "yes",
+        "yes",
+        missing,
         missing,
         missing,
         missing,
@@ -354,6 +358,14 @@ sysfs.type = 4
             EXPECT_EQ(views[i].second(), c.sysfs ? in_sysfs[i] : missing) << views[i].first;
         kvemu::unload_bus();
     }
+    // A device may hold more than one node, each with its own directory.
+    kvemu::load_bus_text("devlist = sysfs\n" + sections);
+    kvemu::set_sysfs_entries(
+        {{std::string("1:0:4:0"), std::string("sg3"), std::string("1\n"), std::string("host1"), {"sg1"}}});
+    EXPECT_EQ(list_dir("/sys/bus/scsi/devices/1:0:4:0/scsi_generic"), ". .. sg3 sg1");
+    for (const auto &[name, there] : {std::pair{"sg3", "yes"}, {"sg1", "yes"}, {"sg2", missing.c_str()}})
+        EXPECT_EQ(exists(("/sys/bus/scsi/devices/1:0:4:0/scsi_generic/" + std::string(name)).c_str()), there);
+    kvemu::unload_bus();
 }
 
 }  // namespace
