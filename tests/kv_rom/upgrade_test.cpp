@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,59 @@ std::string dds(int target, const std::string &product, const std::string &hw_co
                              {"hw_conf", hw_conf},
                              {"firmware", fw}}) +
            extra;
+}
+
+const size_t kFourChunks = 3 * 32768 + 100;
+
+// A drive model that calls `before` ahead of each answer: a file changed, or
+// the drive gone, at the moment a test picks.
+using Before = std::function<void(const kvemu::Command &, kvemu::Device &)>;
+template <class Model>
+class Hooked : public Model {
+public:
+    Hooked(const kvemu::Config &c, Before before) : Model(c), before_(std::move(before)) {}
+    kvemu::Reply command(const kvemu::Command &cmd) override
+    {
+        before_(cmd, *this);
+        return Model::command(cmd);
+    }
+
+private:
+    Before before_;
+};
+
+// The drive of node 0, of its own model, with `before` ahead of each answer.
+void hook_drive(Before before)
+{
+    std::unique_ptr<kvemu::Device> &d = kvemu::node(0)->device;
+    if (dynamic_cast<kvemu::KvDds *>(d.get()))
+        d = std::make_unique<Hooked<kvemu::KvDds>>(kvemu::node(0)->cfg, std::move(before));
+    else
+        d = std::make_unique<Hooked<kvemu::KvLto>>(kvemu::node(0)->cfg, std::move(before));
+}
+
+bool is_chunk(const kvemu::Command &cmd)
+{
+    return !cmd.cdb.empty() && cmd.cdb[0] == 0x3B && !cmd.data_out.empty();
+}
+
+// Writes the image file over in place, as a copy of the next release would;
+// with `keep_times`, as a copy that keeps the modification time it had.
+void write_over(const std::string &path, bool keep_times)
+{
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    // The change time moves with the kernel's clock tick: wait for the next.
+    timespec now{};
+    do {
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (std::pair(now.tv_sec, now.tv_nsec) <= std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary)
+        .write(std::string(kFourChunks, 'X').data(), kFourChunks);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (keep_times) {
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
 }
 
 class Upgrade : public ::testing::Test {
@@ -167,8 +221,6 @@ protected:
     driveinfo list_[MAX_DRIVES] = {};
     std::string out_;
 };
-
-const size_t kFourChunks = 3 * 32768 + 100;
 
 // What the download sends a drive before anything that changes it: the
 // identification a scan makes (five TEST UNIT READY, the standard INQUIRY,
@@ -732,18 +784,6 @@ TEST_F(Upgrade, AnEntryThatNamesNoImageIsAFailureAndNothingIsSent)
                      "Drive ID: 00000000, Product ID: ULTRIUM TAPE, Action: Failed\n");
 }
 
-// Leaves the bus after its last identification page.
-class Leaving : public kvemu::KvLto {
-public:
-    using KvLto::KvLto;
-    kvemu::Reply command(const kvemu::Command &cmd) override
-    {
-        kvemu::Reply r = KvLto::command(cmd);
-        vanished = vanished || (cmd.cdb.size() > 2 && cmd.cdb[0] == 0x12 && cmd.cdb[2] == 0xC1);
-        return r;
-    }
-};
-
 TEST_F(Upgrade, ImageThatCannotBeOpenedSendsNothingAndFails)
 {
     // A FIFO without a writer would block a plain open for ever, with the
@@ -752,7 +792,9 @@ TEST_F(Upgrade, ImageThatCannotBeOpenedSendsNothingAndFails)
         SCOPED_TRACE(what);
         bus(lto(1, "A1", "1.10"));
         if (what == "missing, then gone")  // leaves the bus once it has told who it is
-            kvemu::node(0)->device = std::make_unique<Leaving>(kvemu::node(0)->cfg);
+            hook_drive([](const kvemu::Command &cmd, kvemu::Device &d) {
+                d.vanished = d.vanished || (cmd.cdb.size() > 2 && cmd.cdb[0] == 0x12 && cmd.cdb[2] == 0xC1);
+            });
         config("A1|IMG|1.10\n");
         std::filesystem::remove(dir_ + "/Component.log");
         if (what == "directory") {
@@ -808,44 +850,6 @@ TEST_F(Upgrade, EmptyImageIsNoImageOnEveryRoad)
                              product + ", Action: Failed\n");
     }
 }
-
-// Writes the image file over in place, as a copy of the next release would,
-// once the second chunk has arrived; with `keep_times`, as a copy that keeps
-// the modification time the file had.
-template <class Model>
-class Overwriting : public Model {
-public:
-    Overwriting(const kvemu::Config &c, std::string path, bool keep_times)
-        : Model(c), path_(std::move(path)), keep_times_(keep_times)
-    {
-    }
-    kvemu::Reply command(const kvemu::Command &cmd) override
-    {
-        if (!cmd.cdb.empty() && cmd.cdb[0] == 0x3B && !cmd.data_out.empty() && ++chunks_ == 2)
-            overwrite();
-        return Model::command(cmd);
-    }
-    void overwrite()
-    {
-        struct stat before {};
-        ASSERT_EQ(stat(path_.c_str(), &before), 0);
-        // The change time moves with the kernel's clock tick: wait for the next.
-        timespec now{};
-        do {
-            clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        } while (std::pair(now.tv_sec, now.tv_nsec) <=
-                 std::pair(before.st_ctim.tv_sec, before.st_ctim.tv_nsec));
-        std::fstream(path_, std::ios::in | std::ios::out | std::ios::binary)
-            .write(std::string(kFourChunks, 'X').data(), kFourChunks);
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        if (keep_times_) {
-            ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
-        }
-    }
-    std::string path_;
-    bool keep_times_;
-    int chunks_ = 0;
-};
 
 // A chunk not taken in full ends the download: the drives here would commit
 // whatever their buffer holds (a part of the image, or nothing after a reset),
@@ -920,13 +924,11 @@ TEST_F(Upgrade, FailedChunks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.drive + std::to_string(c.change));
         bus(c.drive);
-        const bool keep = c.change == written_keeping_times;
-        if (c.change != none && c.drive.find("kv_lto") != std::string::npos)
-            kvemu::node(0)->device = std::make_unique<Overwriting<kvemu::KvLto>>(kvemu::node(0)->cfg, path,
-                                                                                 keep);
-        else if (c.change != none)
-            kvemu::node(0)->device = std::make_unique<Overwriting<kvemu::KvDds>>(kvemu::node(0)->cfg, path,
-                                                                                 keep);
+        if (c.change != none)
+            hook_drive([&, chunks = 0](const kvemu::Command &cmd, kvemu::Device &) mutable {
+                if (is_chunk(cmd) && ++chunks == 2)
+                    write_over(path, c.change == written_keeping_times);
+            });
         config("A1|IMG|1.20\n");
         file("fwimage/IMG", image(kFourChunks));
         // Copied there an hour ago: a write over it shows in its times.
@@ -1096,25 +1098,16 @@ TEST_F(Upgrade, DrivesPastTheTwentyThirdAreJudgedAtTheirOwnAddress)
     }
 }
 
-// Shortens the image file under the tool once the first chunk arrives.
-class Truncating : public kvemu::KvLto {
-public:
-    Truncating(const kvemu::Config &c, std::string path) : KvLto(c), path_(std::move(path)) {}
-    kvemu::Reply command(const kvemu::Command &cmd) override
-    {
-        if (!cmd.cdb.empty() && cmd.cdb[0] == 0x3B && !cmd.data_out.empty())
-            std::filesystem::resize_file(path_, 40000);
-        return KvLto::command(cmd);
-    }
-    std::string path_;
-};
-
 TEST_F(Upgrade, ImageThatShrinksDuringTheTransferIsNotCommitted)
 {
     bus(lto(1, "A1", "1.10", "installs = * 1.20\n"));
     config("A1|LTO.BIN|1.20\n");
     file("fwimage/LTO.BIN", image(kFourChunks));
-    kvemu::node(0)->device = std::make_unique<Truncating>(kvemu::node(0)->cfg, dir_ + "/fwimage/LTO.BIN");
+    // Shortened under the tool once the first chunk arrives.
+    hook_drive([this](const kvemu::Command &cmd, kvemu::Device &) {
+        if (is_chunk(cmd))
+            std::filesystem::resize_file(dir_ + "/fwimage/LTO.BIN", 40000);
+    });
 
     EXPECT_EQ(run_all(), 1);
     // The rest of the second chunk is missing: it is not sent, nor the commit.
