@@ -151,7 +151,7 @@ int firmware::write_and_close(int fd, const char *data, size_t size)
     return error;
 }
 
-int firmware::open_regular_file(const char *path)
+int firmware::open_regular_file(const char *path, struct stat *opened)
 {
     struct stat judged {};
     if (stat(path, &judged) != 0 || !S_ISREG(judged.st_mode))
@@ -167,6 +167,8 @@ int firmware::open_regular_file(const char *path)
         close(fd);
         return -1;
     }
+    if (opened)
+        *opened = st;
     return fd;
 }
 

@@ -5,6 +5,8 @@
 #ifndef FIRMWARE_TOOLKIT_H
 #define FIRMWARE_TOOLKIT_H
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -25,8 +27,9 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // A read-only descriptor of `path` when it is a regular file, else -1. What
 // the path names is judged before it is opened, since opening a device has
 // effects of its own (a tape node rewinds when closed); the file opened must
-// be the one judged. The descriptor blocks once opened.
-int open_regular_file(const char *path);
+// be the one judged. The descriptor blocks once opened. With `opened`, what
+// the open descriptor showed is kept there.
+int open_regular_file(const char *path, struct stat *opened = nullptr);
 
 // Writes all of `size` bytes to `fd` and closes it: 0, or the errno of the
 // write or close that failed. A full device or disk may say so only at the

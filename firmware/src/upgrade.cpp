@@ -178,7 +178,7 @@ bool unchanged(const Image &image)
 Image open_image(const std::string &path, const char *&why)
 {
     Image image;
-    int fd = firmware::open_regular_file(path.c_str());
+    int fd = firmware::open_regular_file(path.c_str(), &image.measured);
     if (fd >= 0 && !(image.fp = File(fdopen(fd, "rb"))))
         close(fd);
     auto fail = [&](const char *text) {
@@ -186,7 +186,7 @@ Image open_image(const std::string &path, const char *&why)
         image.fp.reset();
         return std::move(image);
     };
-    if (!image.fp || fstat(fd, &image.measured) != 0)
+    if (!image.fp)
         return fail("Error open file\n");
     FILE *fp = image.fp.get();
     if (std::fseek(fp, 0, SEEK_END) != 0)
